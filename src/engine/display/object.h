@@ -1,0 +1,175 @@
+// The display tree: every visible thing is a DisplayObject; Groups hold children.
+// Geometry follows the usual 2D-engine model: (x, y) is where the anchor point sits in the
+// parent's coordinates; rotation (degrees, clockwise) and scale turn and size about it.
+// Drawing is left to the renderer (engine/render); objects only describe themselves.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Group;
+class Renderer;
+struct TouchEvent;
+
+struct Rect {
+  float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  float width() const { return xMax - xMin; }
+  float height() const { return yMax - yMin; }
+};
+
+struct Point {
+  float x = 0, y = 0;
+};
+
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;  // 0..1
+};
+
+enum class BlendMode { Normal, Add };
+// "normal", "add" (and the platform names "multiply", "screen" read as normal); unknown: Normal.
+BlendMode blendModeFromName(const std::string& name);
+
+class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
+ public:
+  virtual ~DisplayObject();
+
+  // Transform and look. Setting any of these marks the screen for redraw.
+  float x() const { return x_; }
+  float y() const { return y_; }
+  float rotation() const { return rotation_; }
+  float xScale() const { return xScale_; }
+  float yScale() const { return yScale_; }
+  float alpha() const { return alpha_; }
+  bool isVisible() const { return visible_; }
+  float anchorX() const { return anchorX_; }
+  float anchorY() const { return anchorY_; }
+  BlendMode blendMode() const { return blend_; }
+  void setX(float v);
+  void setY(float v);
+  void setPosition(float x, float y);
+  void setRotation(float deg);
+  void setXScale(float v);
+  void setYScale(float v);
+  void setScale(float sx, float sy);
+  void setAlpha(float v);  // clamped to 0..1
+  void setVisible(bool v);
+  void setAnchorX(float v);
+  void setAnchorY(float v);
+  void setAnchor(float ax, float ay);
+  void setBlendMode(BlendMode m);
+
+  // Untransformed size of the object's own content (for a group: of its children's bounds).
+  virtual float width() const = 0;
+  virtual float height() const = 0;
+  // Untransformed content box in the object's local coordinates (anchor point at 0,0).
+  virtual Rect localBounds() const;
+
+  // Tree.
+  Group* parent() const { return parent_; }
+  // Detaches from the parent; the object (and its subtree) is then "removed": its tweens
+  // stop, its listeners go, and weak references to it expire once nothing else holds it.
+  void removeSelf();
+  bool isRemoved() const { return removed_; }
+  void toFront();
+  void toBack();
+
+  // Coordinates. "Content" means the root stage's coordinates (logical content units).
+  Point localToContent(float lx, float ly) const;
+  Point contentToLocal(float cx, float cy) const;
+  // Axis-aligned bounds of the transformed object in content coordinates.
+  Rect contentBounds() const;
+
+  // Touch and tap. A handler returns true when it handled (consumed) the event.
+  using TouchHandler = std::function<bool(const TouchEvent&)>;
+  void setTouchHandler(TouchHandler h) { touch_ = std::move(h); }
+  void setTapHandler(TouchHandler h) { tap_ = std::move(h); }
+  const TouchHandler& touchHandler() const { return touch_; }
+  const TouchHandler& tapHandler() const { return tap_; }
+  // False: hit tests pass through the object (it still draws).
+  void setHitTestable(bool v) { hitTestable_ = v; }
+  bool isHitTestable() const { return hitTestable_; }
+  // Is a content-space point inside this object's shape (ignoring children)?
+  virtual bool containsContentPoint(float cx, float cy) const;
+
+  // Free-form name for logs and tests.
+  std::string name;
+
+  // Called by the renderer with the accumulated parent alpha; draw children too.
+  virtual void draw(Renderer& r, float parentAlpha) const = 0;
+
+  // Local → parent transform as a 2x3 matrix (a b c d tx ty): x' = a*x + c*y + tx.
+  struct Matrix {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Matrix operator*(const Matrix& o) const;  // this ∘ o (apply o first)
+    Point apply(float px, float py) const;
+    Matrix inverted() const;
+  };
+  Matrix localMatrix() const;
+  Matrix contentMatrix() const;  // local → content
+
+ protected:
+  DisplayObject();
+  virtual void onRemoved() {}
+  void markDirty() const;
+
+ private:
+  friend class Group;
+  float x_ = 0, y_ = 0, rotation_ = 0, xScale_ = 1, yScale_ = 1, alpha_ = 1;
+  float anchorX_ = 0.5f, anchorY_ = 0.5f;
+  bool visible_ = true, removed_ = false, hitTestable_ = true;
+  BlendMode blend_ = BlendMode::Normal;
+  Group* parent_ = nullptr;
+  TouchHandler touch_, tap_;
+  void markRemovedRecursive();
+};
+
+using ObjectPtr = std::shared_ptr<DisplayObject>;
+using WeakObject = std::weak_ptr<DisplayObject>;
+
+class Group : public DisplayObject {
+ public:
+  static std::shared_ptr<Group> create();
+
+  // Groups have no anchor by default: (x, y) is the origin of the children's coordinates.
+  // With anchorChildren, the anchor refers to the children's bounding box instead.
+  void setAnchorChildren(bool v);
+  bool anchorChildren() const { return anchorChildren_; }
+
+  void insert(ObjectPtr child);              // on top
+  void insert(size_t index, ObjectPtr child);  // at a position (clamped)
+  void remove(const ObjectPtr& child);
+  size_t numChildren() const { return children_.size(); }
+  const ObjectPtr& child(size_t i) const { return children_[i]; }
+  const std::vector<ObjectPtr>& children() const { return children_; }
+  int indexOf(const DisplayObject* child) const;
+
+  float width() const override;
+  float height() const override;
+  Rect localBounds() const override;
+  // Bounds of the children in the group's own coordinates.
+  Rect childrenBounds() const;
+  bool containsContentPoint(float cx, float cy) const override { return false; }
+  void draw(Renderer& r, float parentAlpha) const override;
+
+ protected:
+  Group() = default;
+  void onRemoved() override;
+
+ private:
+  friend class DisplayObject;
+  bool anchorChildren_ = false;
+  std::vector<ObjectPtr> children_;
+};
+
+using GroupPtr = std::shared_ptr<Group>;
+
+// The screen's redraw flag: any change to a visible object sets it; the loop clears it after
+// drawing. Frames where nothing changed are not redrawn.
+bool displayDirty();
+void setDisplayDirty(bool v);
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+// Settings store: reading the build's identity, the language choice at start, and the
+// options.cfg file. A damaged settings file never stops the app: what can be read is kept,
+// the rest gets its default, and the file is rewritten.
+#include "app/core/booksystem/config.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "app/util/xmlparser.h"
+#include "engine/core/log.h"
+#include "engine/system/folders.h"
+
+namespace fabula {
+namespace {
+
+constexpr const char* kTag = "[Config] - ";
+
+bool isTaleMode(std::string_view m) { return m == "readit" || m == "autoplay" || m == "readbymyself"; }
+
+std::optional<int> parseLayout(const std::string& s) {
+  if (s.empty() || s.size() > 2) return std::nullopt;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  if (v < 1 || v > 5) return std::nullopt;
+  return v;
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+std::string deviceLanguage() {
+  // The locale's language part ("es_ES.UTF-8" -> "es"); "C" and "POSIX" name no language.
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string s(v);
+    s = s.substr(0, s.find_first_of("_.@"));
+    if (s == "C" || s == "POSIX" || s.empty()) return "en";
+    return s;
+  }
+  return "en";
+}
+
+Config::Config() : Config(deviceLanguage()) {}
+
+Config::Config(std::string device)
+    : pLanguage(device), pTextLanguage(device), pVoiceLanguage(device), pDeviceLanguage(std::move(device)) {}
+
+bool Config::init() {
+  if (!readTaleId()) return false;
+  chooseLanguages();
+  restore();
+  return true;
+}
+
+bool Config::readTaleId() {
+  std::string path = engine::folders().path(engine::Folder::Resource, kTaleIdFile);
+  auto bytes = engine::readFile(path);
+  if (!bytes) {
+    engine::log(std::string(kTag) + "Error: cannot read " + path + "; the app cannot start without it");
+    return false;
+  }
+  std::vector<std::string> lines;
+  std::string_view rest(*bytes);
+  while (!rest.empty()) {
+    std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    // A file saved with Windows line ends must give the same codes.
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  if (lines.size() < 2 || lines[0].empty()) {
+    engine::log(std::string(kTag) + "Error: " + path +
+                " must hold the tale id and the analytics key on its first two lines; the app cannot start");
+    return false;
+  }
+  pTaleId = lines[0];
+  pAnalyticsKey = lines[1];
+  pAvailableLanguages.clear();
+  for (std::size_t i = 2; i < lines.size(); ++i)
+    if (!lines[i].empty()) pAvailableLanguages.push_back(lines[i]);
+  return true;
+}
+
+void Config::chooseLanguages() {
+  std::string lang = pDeviceLanguage == "ca" ? "es" : pDeviceLanguage;
+  if (std::find(pAvailableLanguages.begin(), pAvailableLanguages.end(), lang) == pAvailableLanguages.end())
+    lang = "en";
+  pLanguage = pTextLanguage = pVoiceLanguage = lang;
+}
+
+void Config::restore() {
+  XMLParser parser;
+  std::string path = engine::folders().path(engine::Folder::Documents, pFileName);
+  if (!engine::fileExists(path)) {  // the first run
+    save();
+    return;
+  }
+  XmlParseResult r = parser.readFile(pFileName, engine::Folder::Documents);
+  const XmlNode* config = r ? r.document->first("config") : nullptr;
+  if (!config) {
+    engine::log(std::string(kTag) + "Warning: " + pFileName + " cannot be read (" +
+                (r ? std::string("no config element") : r.error) + "); default settings written");
+    save();
+    return;
+  }
+
+  std::vector<std::string> bad;
+  auto text = [&](std::string_view name) -> std::optional<std::string> {
+    auto v = config->childValue(name);
+    if (!v || v->empty()) {
+      bad.emplace_back(name);
+      return std::nullopt;
+    }
+    return v;
+  };
+  if (auto v = text("language")) pLanguage = *v;
+  if (auto v = text("textlanguage")) pTextLanguage = *v;
+  if (auto v = text("voicelanguage")) pVoiceLanguage = *v;
+  if (auto v = text("music")) pMusicOn = *v == "true";
+  if (auto v = text("voice")) pVoiceOn = *v == "true";
+  if (auto v = text("text")) pTextOn = *v == "true";
+  // Files from older builds have neither of these two.
+  if (config->first("layout")) {
+    auto layout = parseLayout(config->childValue("layout").value_or(""));
+    if (layout) pLayout = *layout;
+    else bad.emplace_back("layout");
+  }
+  if (config->first("talemode")) {
+    auto mode = config->childValue("talemode").value_or("");
+    if (isTaleMode(mode)) pTaleMode = mode;
+    else bad.emplace_back("talemode");
+  }
+  if (!bad.empty()) {
+    engine::log(std::string(kTag) + "Warning: " + pFileName + " has no valid " + joinNames(bad) +
+                "; defaults used there and the file rewritten");
+    save();
+  }
+}
+
+std::string Config::serialize() const {
+  auto line = [](std::string_view tag, std::string_view value) {
+    return "  <" + std::string(tag) + ">" + escapeXmlText(value) + "</" + std::string(tag) + ">\n";
+  };
+  auto b = [](bool v) { return v ? "true" : "false"; };
+  std::string s = std::string(XMLParser::kHeaderLine) + "\n<config>\n";
+  s += line("language", pLanguage);
+  s += line("textlanguage", pTextLanguage);
+  s += line("voicelanguage", pVoiceLanguage);
+  s += line("music", b(pMusicOn));
+  s += line("voice", b(pVoiceOn));
+  s += line("text", b(pTextOn));
+  s += line("layout", std::to_string(pLayout));
+  s += line("talemode", pTaleMode);
+  s += "</config>";
+  return s;
+}
+
+bool Config::save() const { return XMLParser().saveFile(serialize(), pFileName, engine::Folder::Documents); }
+
+void Config::setLanguage(std::string language) {
+  pLanguage = std::move(language);
+  save();
+}
+void Config::setTextLanguage(std::string language) {
+  pTextLanguage = std::move(language);
+  save();
+}
+void Config::setVoiceLanguage(std::string language) {
+  pVoiceLanguage = std::move(language);
+  save();
+}
+void Config::setMusicOn(bool on) {
+  pMusicOn = on;
+  save();
+}
+void Config::setVoiceOn(bool on) {
+  pVoiceOn = on;
+  save();
+}
+void Config::setTextOn(bool on) {
+  pTextOn = on;
+  save();
+}
+void Config::setLayout(int layout) {
+  pLayout = layout;
+  save();
+}
+void Config::setTaleMode(std::string mode) {
+  pTaleMode = std::move(mode);
+  save();
+}
+
+}  // namespace fabula

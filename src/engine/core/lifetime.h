@@ -1,0 +1,54 @@
+// A weak link from a callback (timer, per-frame listener, tween) to what it belongs to:
+// a display object, a scene or any shared object. Once the owner is gone, or a display
+// object has been removed from the tree, the callback is dropped without running.
+#pragma once
+
+#include <memory>
+#include <type_traits>
+
+#include "engine/display/object.h"
+
+namespace engine {
+
+class Lifetime {
+ public:
+  // Unbound: always alive.
+  Lifetime() = default;
+  template <class T>
+  Lifetime(const std::shared_ptr<T>& p) {  // NOLINT: implicit on purpose
+    bind(std::weak_ptr<T>(p));
+  }
+  template <class T>
+  Lifetime(const std::weak_ptr<T>& p) {  // NOLINT: implicit on purpose
+    bind(p);
+  }
+
+  bool bound() const { return bound_; }
+  // False once the owner expired or, for a display object, once it was removed.
+  bool alive() const {
+    if (!bound_) return true;
+    if (isObject_) {
+      auto o = object_.lock();
+      return o && !o->isRemoved();
+    }
+    return !any_.expired();
+  }
+
+ private:
+  template <class T>
+  void bind(const std::weak_ptr<T>& p) {
+    bound_ = true;
+    if constexpr (std::is_base_of_v<DisplayObject, T>) {
+      isObject_ = true;
+      object_ = p;
+    } else {
+      any_ = p;
+    }
+  }
+
+  bool bound_ = false, isObject_ = false;
+  WeakObject object_;
+  std::weak_ptr<const void> any_;
+};
+
+}  // namespace engine

@@ -1,0 +1,233 @@
+// SDL_mixer backend. Every play gets exactly one "finished" report from SDL (natural end,
+// halt or fade-out end), so plays are matched to reports in order, channel by channel.
+// Chunks are halted through SDL before they are freed: Mix_FreeChunk would silence a
+// channel without a report and break that matching.
+#include "engine/audio/sdlmixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "engine/audio/chunk.h"
+#include "engine/core/log.h"
+
+namespace engine {
+
+class SdlSound final : public Sound {
+ public:
+  SdlSound(std::string path, Mix_Chunk* chunk, double ms) : Sound(std::move(path), ms), chunk_(chunk) {}
+  ~SdlSound() override;
+  Mix_Chunk* chunk() const { return chunk_; }
+  void release() {
+    if (chunk_) Mix_FreeChunk(chunk_);
+    chunk_ = nullptr;
+    markDisposed();
+  }
+
+ private:
+  Mix_Chunk* chunk_;
+};
+
+namespace {
+
+std::mutex gFinishedMutex;
+std::vector<int> gFinished;  // SDL channel numbers, in report order
+SdlMixer* gOpen = nullptr;
+
+// Runs on SDL's audio thread (or inside a halt call with the audio lock held).
+void onChannelFinished(int sdlChannel) {
+  std::lock_guard<std::mutex> lock(gFinishedMutex);
+  gFinished.push_back(sdlChannel);
+}
+
+}  // namespace
+
+SdlSound::~SdlSound() {
+  if (!chunk_) return;
+  // A sound dropped by its last owner while still playing: halt it through the mixer first.
+  if (gOpen)
+    gOpen->freeSound(*this);
+  else
+    release();
+}
+
+std::shared_ptr<SdlMixer> SdlMixer::open() {
+  if (gOpen) {
+    log("[audio] the sound device is already open");
+    return nullptr;
+  }
+  audio_detail::closeDecoderDevice();  // a silent decoding device must not stand in for the real one
+  std::shared_ptr<SdlMixer> m(new SdlMixer());
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      log(std::string("[audio] cannot start audio: ") + SDL_GetError());
+      return nullptr;
+    }
+    m->initSdl_ = true;
+  }
+  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+  if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    log(std::string("[audio] cannot open the sound device: ") + Mix_GetError());
+    if (m->initSdl_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m->initSdl_ = false;
+    return nullptr;
+  }
+  Mix_AllocateChannels(kChannels);
+  Mix_ReserveChannels(0);
+  Mix_Volume(-1, MIX_MAX_VOLUME);
+  m->volume_.fill(1.0);
+  {
+    std::lock_guard<std::mutex> lock(gFinishedMutex);
+    gFinished.clear();
+  }
+  Mix_ChannelFinished(&onChannelFinished);
+  gOpen = m.get();
+  return m;
+}
+
+SdlMixer::~SdlMixer() {
+  for (auto& w : sounds_)
+    if (auto s = w.lock()) freeSound(*s);
+  Mix_HaltChannel(-1);
+  Mix_ChannelFinished(nullptr);
+  {
+    std::lock_guard<std::mutex> lock(gFinishedMutex);
+    gFinished.clear();
+  }
+  gOpen = nullptr;
+  Mix_CloseAudio();
+  Mix_Quit();
+  if (initSdl_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+SoundHandle SdlMixer::loadSound(const std::string& path) {
+  Mix_Chunk* chunk = audio_detail::loadChunk(path);
+  if (!chunk) return nullptr;
+  auto s = std::make_shared<SdlSound>(path, chunk, audio_detail::chunkDurationMs(chunk));
+  std::erase_if(sounds_, [](const std::weak_ptr<SdlSound>& w) { return w.expired(); });
+  sounds_.push_back(s);
+  return s;
+}
+
+void SdlMixer::freeSound(SdlSound& s) {
+  if (!s.chunk()) return;
+  for (int i = 1; i <= kChannels; ++i)
+    if (Mix_Playing(i - 1) && Mix_GetChunk(i - 1) == s.chunk()) halt(i);
+  s.release();
+}
+
+void SdlMixer::dispose(const SoundHandle& sound) {
+  if (auto* s = dynamic_cast<SdlSound*>(sound.get())) freeSound(*s);
+}
+
+void SdlMixer::halt(int channel) {
+  if (!Mix_Playing(channel - 1)) return;
+  if (!plays_[channel].empty()) plays_[channel].back().stopped = true;
+  Mix_HaltChannel(channel - 1);
+}
+
+int SdlMixer::play(const SoundHandle& sound, const PlayOptions& o) {
+  auto* s = dynamic_cast<SdlSound*>(sound.get());
+  if (!s || !s->chunk()) return 0;
+  int channel = o.channel;
+  if (channel == 0) {
+    channel = findFreeChannel();
+    if (channel == 0) {
+      log("[audio] no free channel for " + s->path());
+      return 0;
+    }
+  } else if (!validChannel(channel)) {
+    log("[audio] no channel " + std::to_string(channel) + " (channels are 1 to 32)");
+    return 0;
+  }
+  halt(channel);
+  plays_[channel].push_back(Play{o.onComplete, false});
+  int loops = std::max(o.loops, -1);
+  int rc = o.fadeInMs > 0 ? Mix_FadeInChannel(channel - 1, s->chunk(), loops, static_cast<int>(o.fadeInMs))
+                          : Mix_PlayChannel(channel - 1, s->chunk(), loops);
+  if (rc < 0) {
+    plays_[channel].pop_back();
+    log("[audio] cannot play " + s->path() + ": " + Mix_GetError());
+    return 0;
+  }
+  return channel;
+}
+
+void SdlMixer::stop(int channel) {
+  for (int i = 1; i <= kChannels; ++i)
+    if (channel == 0 || i == channel) halt(i);
+}
+
+void SdlMixer::pause(int channel) {
+  if (channel == 0)
+    Mix_Pause(-1);
+  else if (validChannel(channel) && Mix_Playing(channel - 1))
+    Mix_Pause(channel - 1);
+}
+
+void SdlMixer::resume(int channel) {
+  if (channel == 0)
+    Mix_Resume(-1);
+  else if (validChannel(channel) && Mix_Playing(channel - 1))
+    Mix_Resume(channel - 1);
+}
+
+void SdlMixer::fadeOut(int channel, double ms) {
+  for (int i = 1; i <= kChannels; ++i) {
+    if (!(channel == 0 || i == channel) || !Mix_Playing(i - 1)) continue;
+    if (ms <= 0) {
+      halt(i);
+      continue;
+    }
+    if (!plays_[i].empty()) plays_[i].back().stopped = true;
+    Mix_FadeOutChannel(i - 1, static_cast<int>(std::lround(ms)));
+  }
+}
+
+void SdlMixer::setVolume(int channel, double volume) {
+  if (channel != 0 && !validChannel(channel)) return;
+  volume = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
+  for (int i = 1; i <= kChannels; ++i) {
+    if (channel != 0 && i != channel) continue;
+    volume_[i] = volume;
+    Mix_Volume(i - 1, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+  }
+}
+
+double SdlMixer::getVolume(int channel) const { return validChannel(channel) ? volume_[channel] : 0; }
+
+void SdlMixer::reserveChannels(int n) {
+  reserved_ = std::clamp(n, 0, kChannels);
+  Mix_ReserveChannels(reserved_);
+}
+
+bool SdlMixer::isActive(int channel) const { return validChannel(channel) && Mix_Playing(channel - 1) != 0; }
+
+// SDL_mixer counts a paused channel as playing.
+bool SdlMixer::isPlaying(int channel) const {
+  return validChannel(channel) && Mix_Playing(channel - 1) != 0 && Mix_Paused(channel - 1) == 0;
+}
+
+bool SdlMixer::isPaused(int channel) const {
+  return validChannel(channel) && Mix_Playing(channel - 1) != 0 && Mix_Paused(channel - 1) != 0;
+}
+
+void SdlMixer::pump() {
+  std::vector<int> finished;
+  {
+    std::lock_guard<std::mutex> lock(gFinishedMutex);
+    finished.swap(gFinished);
+  }
+  for (int sdlChannel : finished) {
+    int channel = sdlChannel + 1;
+    if (!validChannel(channel) || plays_[channel].empty()) continue;
+    Play p = std::move(plays_[channel].front());
+    plays_[channel].pop_front();
+    if (p.onComplete) p.onComplete(ChannelEnd{channel, !p.stopped});
+  }
+}
+
+}  // namespace engine

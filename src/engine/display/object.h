@@ -89,7 +89,8 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   void setTapHandler(TouchHandler h) { tap_ = std::move(h); }
   const TouchHandler& touchHandler() const { return touch_; }
   const TouchHandler& tapHandler() const { return tap_; }
-  // False: hit tests pass through the object (it still draws).
+  // False: hit tests pass through the object (it still draws); for a group, through its
+  // whole subtree.
   void setHitTestable(bool v) { hitTestable_ = v; }
   bool isHitTestable() const { return hitTestable_; }
   // Is a content-space point inside this object's shape (ignoring children)?
@@ -97,6 +98,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
 
   // Free-form name for logs and tests.
   std::string name;
+
+  // Tint multiplied into the object's colours (images, text); white leaves them as they are.
+  const Color& tint() const { return tint_; }
+  void setTint(Color c);
 
   // Called by the renderer with the accumulated parent alpha; draw children too.
   virtual void draw(Renderer& r, float parentAlpha) const = 0;
@@ -115,6 +120,8 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   DisplayObject();
   virtual void onRemoved() {}
   void markDirty() const;
+  // Extra shift of the local origin (a group anchored on its children's bounds).
+  virtual Point originShift() const { return {}; }
 
  private:
   friend class Group;
@@ -122,6 +129,7 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   float anchorX_ = 0.5f, anchorY_ = 0.5f;
   bool visible_ = true, removed_ = false, hitTestable_ = true;
   BlendMode blend_ = BlendMode::Normal;
+  Color tint_;
   Group* parent_ = nullptr;
   TouchHandler touch_, tap_;
   void markRemovedRecursive();
@@ -133,12 +141,15 @@ using WeakObject = std::weak_ptr<DisplayObject>;
 class Group : public DisplayObject {
  public:
   static std::shared_ptr<Group> create();
+  ~Group() override;
 
   // Groups have no anchor by default: (x, y) is the origin of the children's coordinates.
   // With anchorChildren, the anchor refers to the children's bounding box instead.
   void setAnchorChildren(bool v);
   bool anchorChildren() const { return anchorChildren_; }
 
+  // Inserting an object that has a parent moves it here. Inserting the group into itself
+  // or into its own subtree prints one line and does nothing.
   void insert(ObjectPtr child);              // on top
   void insert(size_t index, ObjectPtr child);  // at a position (clamped)
   void remove(const ObjectPtr& child);
@@ -158,6 +169,7 @@ class Group : public DisplayObject {
  protected:
   Group() = default;
   void onRemoved() override;
+  Point originShift() const override;
 
  private:
   friend class DisplayObject;
@@ -166,6 +178,9 @@ class Group : public DisplayObject {
 };
 
 using GroupPtr = std::shared_ptr<Group>;
+
+// The root of everything drawn: its coordinates are content coordinates.
+const GroupPtr& stage();
 
 // The screen's redraw flag: any change to a visible object sets it; the loop clears it after
 // drawing. Frames where nothing changed are not redrawn.

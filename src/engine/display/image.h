@@ -1,0 +1,40 @@
+// Image objects: a picture file (or a ready texture) shown at a given or natural size.
+// Files are shared through the texture cache; a missing file gives an empty object that
+// draws nothing, after one console line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/display/object.h"
+#include "engine/render/texture.h"
+#include "engine/system/folders.h"
+
+namespace engine {
+
+class Image : public DisplayObject {
+ public:
+  // A relative path is read from the resource folder. Width/height ≤ 0: the natural size
+  // (an "@2x" file counts half its pixels, so the size never depends on the screen).
+  static std::shared_ptr<Image> create(const std::string& path, float w = 0, float h = 0);
+  static std::shared_ptr<Image> create(Folder base, const std::string& name, float w = 0, float h = 0);
+  static std::shared_ptr<Image> fromTexture(TexturePtr t, float w = 0, float h = 0);
+
+  float width() const override { return w_; }
+  float height() const override { return h_; }
+  void setSize(float w, float h);
+  // Nothing when the file could not be read.
+  const TexturePtr& texture() const { return tex_; }
+  bool isEmpty() const { return !tex_; }
+
+  void draw(Renderer& r, float parentAlpha) const override;
+
+ private:
+  Image() = default;
+  TexturePtr tex_;
+  float w_ = 0, h_ = 0;
+};
+
+using ImagePtr = std::shared_ptr<Image>;
+
+}  // namespace engine

@@ -1,0 +1,262 @@
+// Text objects and the font table; see text.h.
+#include "engine/display/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/render/renderer.h"
+#include "engine/system/folders.h"
+
+namespace engine {
+namespace {
+const char* kDejaVuDir = "/usr/share/fonts/truetype/dejavu/";
+
+bool ttfReady() {
+  static int state = 0;  // 0 untried, 1 ready, -1 failed
+  if (state == 0) {
+    state = TTF_Init() == 0 ? 1 : -1;
+    if (state < 0) log(std::string("Text: cannot start the font rasteriser: ") + TTF_GetError());
+  }
+  return state > 0;
+}
+
+// Open fonts by file and pixel size; kept for the whole run (a handful of sizes per font).
+TTF_Font* openFont(const std::string& file, int px) {
+  static std::map<std::pair<std::string, int>, TTF_Font*> open;
+  auto key = std::make_pair(file, px);
+  if (auto it = open.find(key); it != open.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+  if (!f) log("Text: cannot open the font " + file + ": " + TTF_GetError());
+  open[key] = f;
+  return f;
+}
+
+int textWidth(TTF_Font* f, const std::string& s) {
+  int w = 0, h = 0;
+  if (s.empty() || TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+// Splits a word wider than the line into pieces that fit, at character boundaries.
+std::vector<std::string> breakWord(TTF_Font* f, const std::string& word, int maxW) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (size_t i = 0; i < word.size();) {
+    size_t n = 1;
+    while (i + n < word.size() && (static_cast<unsigned char>(word[i + n]) & 0xC0) == 0x80) ++n;
+    std::string next = cur + word.substr(i, n);
+    if (!cur.empty() && textWidth(f, next) > maxW) {
+      out.push_back(cur);
+      cur = word.substr(i, n);
+    } else {
+      cur = std::move(next);
+    }
+    i += n;
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::vector<std::string> wrap(TTF_Font* f, const std::string& text, int maxW) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t nl = text.find('\n', start);
+    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!para.empty() && para.back() == '\r') para.pop_back();
+    if (maxW <= 0) {
+      lines.push_back(para);
+    } else {
+      std::string cur;
+      size_t p = 0;
+      while (p <= para.size()) {
+        size_t sp = para.find(' ', p);
+        if (sp == std::string::npos) sp = para.size();
+        std::string word = para.substr(p, sp - p);
+        p = sp + 1;
+        if (word.empty()) continue;
+        std::string cand = cur.empty() ? word : cur + " " + word;
+        if (textWidth(f, cand) <= maxW) {
+          cur = std::move(cand);
+          continue;
+        }
+        if (!cur.empty()) lines.push_back(cur);
+        auto pieces = breakWord(f, word, maxW);
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) lines.push_back(pieces[i]);
+        cur = pieces.back();
+      }
+      lines.push_back(cur);
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+}  // namespace
+
+TextAlign textAlignFromName(const std::string& name) {
+  if (name == "center" || name == "centre") return TextAlign::Center;
+  if (name == "right") return TextAlign::Right;
+  return TextAlign::Left;
+}
+
+// ---- Fonts ----
+
+FontTable::FontTable() {
+  // Names the description files use → files the content build puts in resource/fonts/.
+  files_ = {
+      {"Questrian", "Questrian.ttf"},
+      {"Bariol-Bold", "Bariol-Bold.ttf"},
+      {"Bariol", "Bariol-Regular.ttf"},
+  };
+}
+
+void FontTable::map(const std::string& name, const std::string& file) { files_[name] = file; }
+
+std::string FontTable::resolve(const std::string& name) {
+  const std::string dir = joinPath(folders().resourceDir(), "resource/fonts");
+  std::vector<std::string> tries;
+  if (auto it = files_.find(name); it != files_.end()) tries.push_back(joinPath(dir, it->second));
+  if (!name.empty()) {
+    tries.push_back(joinPath(dir, name + ".ttf"));
+    tries.push_back(joinPath(dir, name + ".otf"));
+    if (name.find('/') != std::string::npos) tries.push_back(joinPath(folders().resourceDir(), name));
+  }
+  for (const auto& t : tries)
+    if (fileExists(t)) return t;
+  const bool bold = name.find("Bold") != std::string::npos || name.find("bold") != std::string::npos;
+  const std::string fallback = std::string(kDejaVuDir) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+  // The platform's default font names are not worth a warning.
+  const bool systemName = name.empty() || name.rfind("native.", 0) == 0;
+  if (!systemName && warned_.insert(name).second) log("Text: font \"" + name + "\" not found; using DejaVu Sans");
+  return fallback;
+}
+
+FontTable& fonts() {
+  static FontTable t;
+  return t;
+}
+
+// ---- Text ----
+
+std::shared_ptr<Text> Text::create(const std::string& text, const std::string& font, float size, float width,
+                                   TextAlign align, float height) {
+  std::shared_ptr<Text> t(new Text());
+  t->text_ = text;
+  t->font_ = font;
+  t->size_ = std::max(1.f, size);
+  t->wrapWidth_ = std::max(0.f, width);
+  t->fixedHeight_ = std::max(0.f, height);
+  t->align_ = align;
+  return t;
+}
+
+void Text::invalidate() {
+  stale_ = true;
+  markDirty();
+}
+
+void Text::setText(const std::string& t) {
+  if (t == text_) return;
+  text_ = t;
+  invalidate();
+}
+void Text::setFont(const std::string& f) {
+  if (f == font_) return;
+  font_ = f;
+  invalidate();
+}
+void Text::setFontSize(float s) {
+  s = std::max(1.f, s);
+  if (s == size_) return;
+  size_ = s;
+  invalidate();
+}
+void Text::setWrapWidth(float w) {
+  w = std::max(0.f, w);
+  if (w == wrapWidth_) return;
+  wrapWidth_ = w;
+  invalidate();
+}
+void Text::setAlign(TextAlign a) {
+  if (a == align_) return;
+  align_ = a;
+  invalidate();
+}
+void Text::setColor(Color c) {
+  // Glyphs are rasterised white and coloured while drawing, so a new colour costs nothing.
+  if (c.r == color_.r && c.g == color_.g && c.b == color_.b && c.a == color_.a) return;
+  color_ = c;
+  markDirty();
+}
+
+float Text::width() const {
+  layout();
+  return w_;
+}
+float Text::height() const {
+  layout();
+  return h_;
+}
+const std::vector<std::string>& Text::lines() const {
+  layout();
+  return lines_;
+}
+
+void Text::layout() const {
+  if (!stale_) return;
+  stale_ = false;
+  raster_.reset();
+  lines_.clear();
+  w_ = wrapWidth_;
+  h_ = fixedHeight_;
+  if (!ttfReady()) return;
+  // Rasterise at device resolution so text stays sharp on dense screens.
+  const float scale = std::max(1.f, textures().pixelScale());
+  TTF_Font* f = openFont(fonts().resolve(font_), std::max(1, static_cast<int>(std::lround(size_ * scale))));
+  if (!f) return;
+  const int maxW = wrapWidth_ > 0 ? static_cast<int>(std::floor(wrapWidth_ * scale)) : 0;
+  lines_ = wrap(f, text_, maxW);
+  const int skip = TTF_FontLineSkip(f);
+  int widest = 0;
+  for (const auto& l : lines_) widest = std::max(widest, textWidth(f, l));
+  const int pw = maxW > 0 ? maxW : widest;
+  const int ph = fixedHeight_ > 0 ? static_cast<int>(std::lround(fixedHeight_ * scale))
+                                  : skip * static_cast<int>(lines_.size());
+  w_ = pw / scale;
+  h_ = ph / scale;
+  if (pw <= 0 || ph <= 0) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return;
+  SDL_FillRect(s, nullptr, 0);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].empty()) continue;
+    SDL_Surface* ls = TTF_RenderUTF8_Blended(f, lines_[i].c_str(), SDL_Color{255, 255, 255, 255});
+    if (!ls) continue;
+    const int lw = textWidth(f, lines_[i]);
+    int x = 0;
+    if (align_ == TextAlign::Center) x = (pw - lw) / 2;
+    if (align_ == TextAlign::Right) x = pw - lw;
+    SDL_Rect dst{x, static_cast<int>(i) * skip, ls->w, ls->h};
+    SDL_SetSurfaceBlendMode(ls, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(ls, nullptr, s, &dst);
+    SDL_FreeSurface(ls);
+  }
+  raster_ = Texture::fromSurface(s, scale);
+  ++rasterCount_;
+}
+
+void Text::draw(Renderer& r, float parentAlpha) const {
+  layout();
+  if (!raster_) return;
+  // Glyphs are white in the raster; the colour is applied while drawing.
+  const Color& t = tint();
+  const Color c{color_.r * t.r, color_.g * t.g, color_.b * t.b, color_.a * t.a};
+  r.drawTexture(*this, *raster_, localBounds(), parentAlpha * alpha(), c);
+}
+
+}  // namespace engine

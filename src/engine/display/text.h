@@ -1,0 +1,85 @@
+// Text objects (SDL_ttf): UTF-8 text in a named font, wrapped at word boundaries to a width,
+// each line aligned left, centre or right, the height growing to fit. The pixels are
+// rasterised at device resolution and only again when text, font, size or width change.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/display/object.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+enum class TextAlign { Left, Center, Right };
+// "left", "center"/"centre", "right"; anything else: Left.
+TextAlign textAlignFromName(const std::string& name);
+
+// Font names used by description files → font files under the resource folder's
+// resource/fonts/. A missing font falls back to DejaVu Sans, with one console line per name.
+class FontTable {
+ public:
+  FontTable();
+  void map(const std::string& name, const std::string& file);
+  // Full path of the font file to use for this name (the fallback when needed).
+  std::string resolve(const std::string& name);
+
+ private:
+  std::map<std::string, std::string> files_;
+  std::set<std::string> warned_;
+};
+
+FontTable& fonts();
+
+class Text : public DisplayObject {
+ public:
+  // width 0: one line per "\n", as wide as the widest. height 0: as high as the lines need;
+  // a fixed height crops what does not fit.
+  static std::shared_ptr<Text> create(const std::string& text, const std::string& font, float size,
+                                      float width = 0, TextAlign align = TextAlign::Left, float height = 0);
+
+  const std::string& text() const { return text_; }
+  void setText(const std::string& t);
+  const std::string& font() const { return font_; }
+  void setFont(const std::string& f);
+  float fontSize() const { return size_; }
+  void setFontSize(float s);
+  float wrapWidth() const { return wrapWidth_; }
+  void setWrapWidth(float w);
+  TextAlign align() const { return align_; }
+  void setAlign(TextAlign a);
+  const Color& color() const { return color_; }
+  void setColor(Color c);
+
+  float width() const override;
+  float height() const override;
+  // The lines as wrapped (for layout code and tests).
+  const std::vector<std::string>& lines() const;
+  // How many times the pixels were made; tests use it to check that nothing is redone.
+  int rasterCount() const { return rasterCount_; }
+
+  void draw(Renderer& r, float parentAlpha) const override;
+
+ private:
+  Text() = default;
+  void invalidate();
+  void layout() const;
+
+  std::string text_, font_;
+  float size_ = 16, wrapWidth_ = 0, fixedHeight_ = 0;
+  TextAlign align_ = TextAlign::Left;
+  Color color_{0, 0, 0, 1};
+
+  mutable bool stale_ = true;
+  mutable std::vector<std::string> lines_;
+  mutable float w_ = 0, h_ = 0;
+  mutable TexturePtr raster_;
+  mutable int rasterCount_ = 0;
+};
+
+using TextPtr = std::shared_ptr<Text>;
+
+}  // namespace engine

@@ -1,0 +1,233 @@
+// Drawing the display tree with SDL_Renderer; see renderer.h.
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+namespace {
+Renderer* gCurrent = nullptr;
+constexpr float kEps = 1e-4f;
+
+SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+
+Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+void initImageCodecs() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+}
+}  // namespace
+
+std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
+  initImageCodecs();
+  std::unique_ptr<Renderer> r(new Renderer());
+  r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (r->surface_) r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
+  if (!r->renderer_) {
+    log(std::string("Render: cannot create the software renderer: ") + SDL_GetError());
+    return nullptr;
+  }
+  gCurrent = r.get();
+  return r;
+}
+
+std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h, bool fullscreen) {
+  initImageCodecs();
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log(std::string("Render: no video: ") + SDL_GetError());
+    return nullptr;
+  }
+  std::unique_ptr<Renderer> r(new Renderer());
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!r->window_) {
+    log(std::string("Render: cannot open a window: ") + SDL_GetError());
+    return nullptr;
+  }
+  r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED);
+  if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!r->renderer_) {
+    log(std::string("Render: cannot create a renderer: ") + SDL_GetError());
+    return nullptr;
+  }
+  gCurrent = r.get();
+  return r;
+}
+
+Renderer::~Renderer() {
+  if (gCurrent == this) gCurrent = nullptr;
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  textures().dropGpuTextures();
+  if (surface_) SDL_FreeSurface(surface_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+Renderer* Renderer::current() { return gCurrent; }
+
+std::string Renderer::backendName() const {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
+  return info.name;
+}
+
+int Renderer::pixelWidth() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return w;
+}
+
+int Renderer::pixelHeight() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return h;
+}
+
+void Renderer::setView(float scale, float originX, float originY) {
+  scale_ = scale;
+  originX_ = originX;
+  originY_ = originY;
+  view_ = Matrix{scale, 0, 0, scale, -originX * scale, -originY * scale};
+  setDisplayDirty(true);
+}
+
+void Renderer::drawTree(const DisplayObject& root) {
+  SDL_SetRenderDrawColor(renderer_, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
+  SDL_RenderClear(renderer_);
+  current_ = view_;
+  if (root.isVisible() && root.alpha() > 0) {
+    // The root's own matrix is applied by its draw (a group) like any other object's.
+    root.draw(*this, 1.f);
+  }
+}
+
+void Renderer::present() { SDL_RenderPresent(renderer_); }
+
+void Renderer::drawFrame(const DisplayObject& root) {
+  drawTree(root);
+  present();
+}
+
+bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path) {
+  drawTree(root);
+  const int w = pixelWidth(), h = pixelHeight();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+            IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok) log("Render: cannot save the screenshot " + path + ": " + SDL_GetError());
+  if (s) SDL_FreeSurface(s);
+  if (window_) present();
+  return ok;
+}
+
+void Renderer::setFullscreen(bool on) {
+  if (!window_) return;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  setDisplayDirty(true);
+}
+
+bool Renderer::isFullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+}
+
+void Renderer::drawGroup(const Group& g, float alpha) {
+  const Matrix saved = current_;
+  current_ = current_ * g.localMatrix();
+  for (const auto& c : g.children()) {
+    if (c->isVisible() && c->alpha() > 0) c->draw(*this, alpha);
+  }
+  current_ = saved;
+}
+
+void Renderer::drawTexture(const DisplayObject& o, Texture& t, const Rect& box, float alpha, const Color& tint) {
+  SDL_Texture* tex = t.sdl(renderer_);
+  if (!tex || box.width() <= 0 || box.height() <= 0) return;
+  const Matrix m = pixelMatrix(o);
+  SDL_SetTextureBlendMode(tex, sdlBlend(o.blendMode()));
+  SDL_SetTextureAlphaMod(tex, byte(alpha * tint.a));
+  SDL_SetTextureColorMod(tex, byte(tint.r), byte(tint.g), byte(tint.b));
+
+  const float sx = std::hypot(m.a, m.b);
+  const float det = m.a * m.d - m.b * m.c;
+  const bool orthogonal = sx > kEps && std::fabs(m.a * m.c + m.b * m.d) <= kEps * sx * std::hypot(m.c, m.d) + 1e-6f;
+  if (orthogonal) {
+    float sy = det / sx;
+    float yMin = box.yMin;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    if (sy < 0) {
+      // A mirrored object: draw the vertically flipped box turned the same way.
+      flip = SDL_FLIP_VERTICAL;
+      sy = -sy;
+      yMin = -box.yMax;
+    }
+    const Point p = m.apply(0, 0);
+    const SDL_FRect dst{p.x + box.xMin * sx, p.y + yMin * sy, box.width() * sx, box.height() * sy};
+    const float angle = std::atan2(m.b, m.a) * 180.f / 3.14159265358979f;
+    if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
+      SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+    } else {
+      const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
+      SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, &centre, flip);
+    }
+    return;
+  }
+  // Skewed by nested non-uniform scales: map the corners exactly.
+  const Point p0 = m.apply(box.xMin, box.yMin), p1 = m.apply(box.xMax, box.yMin), p2 = m.apply(box.xMax, box.yMax),
+              p3 = m.apply(box.xMin, box.yMax);
+  const SDL_Color col{byte(tint.r), byte(tint.g), byte(tint.b), byte(alpha * tint.a)};
+  const SDL_Vertex v[4] = {{{p0.x, p0.y}, col, {0, 0}}, {{p1.x, p1.y}, col, {1, 0}}, {{p2.x, p2.y}, col, {1, 1}},
+                           {{p3.x, p3.y}, col, {0, 1}}};
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_SetTextureAlphaMod(tex, 255);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+}
+
+void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend) {
+  const SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
+  if (col.a == 0) return;
+  SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+  const SDL_Vertex v[4] = {{{p[0].x, p[0].y}, col, {0, 0}}, {{p[1].x, p[1].y}, col, {0, 0}},
+                           {{p[2].x, p[2].y}, col, {0, 0}}, {{p[3].x, p[3].y}, col, {0, 0}}};
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+}
+
+void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha) {
+  const Matrix m = pixelMatrix(o);
+  if (std::fabs(m.b) < kEps && std::fabs(m.c) < kEps && m.a > 0 && m.d > 0) {
+    const Uint8 a = byte(c.a * alpha);
+    if (a == 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(o.blendMode()));
+    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), a);
+    const Point p = m.apply(box.xMin, box.yMin);
+    const SDL_FRect r{p.x, p.y, box.width() * m.a, box.height() * m.d};
+    SDL_RenderFillRectF(renderer_, &r);
+    return;
+  }
+  const Point q[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMax, box.yMax),
+                      m.apply(box.xMin, box.yMax)};
+  fillQuad(q, c, alpha, o.blendMode());
+}
+
+void Renderer::fillSegment(const DisplayObject& o, Point p, Point q, float width, Color c, float alpha) {
+  const float dx = q.x - p.x, dy = q.y - p.y;
+  const float len = std::hypot(dx, dy);
+  if (len <= 0 || width <= 0) return;
+  const float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+  const Matrix m = pixelMatrix(o);
+  const Point v[4] = {m.apply(p.x + nx, p.y + ny), m.apply(q.x + nx, q.y + ny), m.apply(q.x - nx, q.y - ny),
+                      m.apply(p.x - nx, p.y - ny)};
+  fillQuad(v, c, alpha, o.blendMode());
+}
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+// Textures and the texture cache: decoded images shared by every object that shows them.
+// The cache is keyed by full path, picks the "@2x" file on dense screens and sets linear
+// filtering on every texture (the software renderer samples nearest otherwise).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Renderer;
+
+namespace engine {
+
+class Texture {
+ public:
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  // Takes ownership of the surface; the GPU texture is made on first use.
+  static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, float density = 1.f);
+  // RGBA bytes, 4 per pixel, rows top to bottom (procedural art, masks, tests).
+  static std::shared_ptr<Texture> fromPixels(int w, int h, const uint32_t* rgba, float density = 1.f);
+
+  int pixelWidth() const { return w_; }
+  int pixelHeight() const { return h_; }
+  // Pixels per content unit of the file: 2 for an "@2x" file.
+  float density() const { return density_; }
+  // Natural size in content units.
+  float width() const { return w_ / density_; }
+  float height() const { return h_ / density_; }
+  const std::string& path() const { return path_; }
+
+  // The texture for this renderer, created (and the decoded pixels freed) on first call.
+  SDL_Texture* sdl(SDL_Renderer* r);
+  // The renderer went away: forget its texture (the pixels are kept again only if still held).
+  void dropGpu();
+
+ private:
+  friend class TextureCache;
+  Texture() = default;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Texture* tex_ = nullptr;
+  SDL_Renderer* owner_ = nullptr;
+  int w_ = 0, h_ = 0;
+  float density_ = 1;
+  std::string path_;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+class TextureCache {
+ public:
+  // Loads (or shares) the image at this path. Missing or unreadable: one console line and
+  // nothing; the caller shows an empty object.
+  TexturePtr load(const std::string& path);
+  // The file that load() would read for this path on this screen ("@2x" or the plain one).
+  std::string chooseFile(const std::string& path) const;
+
+  // Device pixels per content unit; "@2x" files are preferred from 1.3 on.
+  void setPixelScale(float s) { pixelScale_ = s; }
+  float pixelScale() const { return pixelScale_; }
+
+  // Called when the renderer is destroyed: its GPU textures are gone.
+  void dropGpuTextures();
+  size_t size() const;
+
+ private:
+  float pixelScale_ = 1;
+  // Weak: a texture lives while an object shows it, so left screens give their memory back.
+  std::unordered_map<std::string, std::weak_ptr<Texture>> entries_;
+};
+
+TextureCache& textures();
+
+}  // namespace engine

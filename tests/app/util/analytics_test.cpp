@@ -1,0 +1,121 @@
+// Usage events: parameter records, the Android-only start, and the local JSON-lines file.
+#include "app/util/analytics.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/system/folders.h"
+
+namespace fs = std::filesystem;
+using fabula::Analytics;
+using fabula::EventParams;
+
+namespace {
+
+struct Recorded {
+  std::string name;
+  std::optional<EventParams> params;
+};
+
+class RecordingSink : public fabula::UsageEventSink {
+ public:
+  void start(const std::string& key) override { startedWith.push_back(key); }
+  void logEvent(std::string_view name, const EventParams* params) override {
+    events.push_back({std::string(name), params ? std::optional<EventParams>(*params) : std::nullopt});
+  }
+  std::vector<std::string> startedWith;
+  std::vector<Recorded> events;
+};
+
+class AnalyticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Analytics::reset();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::string(FABULA_TEST_OUT) + "/" + info->name();
+    fs::remove_all(dir);
+    engine::folders().setDocumentsDir(dir);
+    engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
+  }
+  void TearDown() override {
+    engine::setLogSink({});
+    Analytics::reset();
+  }
+  std::vector<nlohmann::json> fileEvents() const {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(engine::readFile(dir + "/events.jsonl").value_or(""));
+    for (std::string l; std::getline(in, l);) out.push_back(nlohmann::json::parse(l));
+    return out;
+  }
+  std::string dir;
+  std::vector<std::string> lines;
+};
+
+TEST_F(AnalyticsTest, ParameterRecords) {
+  EXPECT_EQ(Analytics::startPuzzleParams(2, 2, true), (EventParams{{"level", "2x2"}, {"is_custom", "true"}}));
+  EXPECT_EQ(Analytics::startPuzzleParams(6, 4, false), (EventParams{{"level", "6x4"}, {"is_custom", "false"}}));
+  EXPECT_EQ(Analytics::startReadingParams("autoplay", "es", "es"),
+            (EventParams{{"tale_mode", "autoplay"},
+                         {"text_language", "es"},
+                         {"voice_language", "es"},
+                         {"language_mode", "same_languages"}}));
+  EXPECT_EQ(Analytics::startReadingParams("readit", "es", "en").at("language_mode"), "different_languages");
+  EXPECT_EQ(Analytics::openAppParams("fr"), (EventParams{{"language", "fr"}}));
+  EXPECT_EQ(Analytics::bannerParams("cuentos2"), (EventParams{{"bannerId", "cuentos2"}}));
+}
+
+TEST_F(AnalyticsTest, StartedOnlyOnAndroidButEventsGoEverywhere) {
+  auto rec = std::make_shared<RecordingSink>();
+  Analytics::setSink(rec);
+  for (const char* platform : {"Linux", "iPhone OS", "android", ""}) {
+    Analytics::init(platform, "KEY");
+    EXPECT_FALSE(Analytics::isStarted()) << platform;
+  }
+  Analytics::logEvent(fabula::events::kOpenApp, Analytics::openAppParams("es"));
+  EXPECT_TRUE(rec->startedWith.empty());
+  ASSERT_EQ(rec->events.size(), 1u);
+  EXPECT_EQ(rec->events[0].name, "open_app");
+
+  Analytics::init("Android", "KEY-123");
+  EXPECT_TRUE(Analytics::isStarted());
+  EXPECT_EQ(rec->startedWith, std::vector<std::string>{"KEY-123"});
+}
+
+TEST_F(AnalyticsTest, BannerPairSendsTheSameRecordTwice) {
+  auto rec = std::make_shared<RecordingSink>();
+  Analytics::setSink(rec);
+  EventParams record = Analytics::bannerParams("quillabee");
+  Analytics::logEvent(fabula::events::kClickBanner, record);
+  Analytics::logEvent(fabula::events::kGotoBannerLink, record);
+  ASSERT_EQ(rec->events.size(), 2u);
+  EXPECT_EQ(rec->events[1].name, "goto_banner_link");
+  EXPECT_EQ(rec->events[0].params, rec->events[1].params);
+}
+
+TEST_F(AnalyticsTest, LocalFileGetsOneJsonLinePerEvent) {
+  Analytics::init("Linux", "KEY");
+  Analytics::logEvent(fabula::events::kOpenApp, Analytics::openAppParams("es"));
+  Analytics::logEvent(fabula::events::kChoosePuzzle);
+  Analytics::logEvent(fabula::events::kStartPuzzle, Analytics::startPuzzleParams(6, 4, false));
+  auto got = fileEvents();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], nlohmann::json({{"event", "open_app"}, {"params", {{"language", "es"}}}}));
+  EXPECT_EQ(got[1], nlohmann::json({{"event", "choose_puzzle"}}));  // no record: no params
+  EXPECT_EQ(got[2]["params"]["level"], "6x4");
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(AnalyticsTest, UnwritableFileIsReportedOnce) {
+  Analytics::setSink(std::make_shared<fabula::JsonLinesEventSink>(dir + "/no/such/folder/events.jsonl"));
+  Analytics::logEvent(fabula::events::kFinishTale);
+  Analytics::logEvent(fabula::events::kFinishPuzzle);
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+}  // namespace

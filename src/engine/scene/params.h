@@ -19,10 +19,14 @@ class SceneParams {
   SceneParams() = default;
   SceneParams(std::initializer_list<std::pair<const std::string, std::any>> values);
 
+  // Text literals are kept as std::string, other callables with no arguments as
+  // std::function<void()> (so that call() finds them).
   template <class T>
   void set(const std::string& key, T value) {
     if constexpr (std::is_convertible_v<T, const char*>)
       values_[key] = std::string(value);
+    else if constexpr (std::is_invocable_v<T> && !std::is_same_v<T, std::function<void()>>)
+      values_[key] = std::function<void()>(std::move(value));
     else
       values_[key] = std::move(value);
   }

@@ -41,8 +41,8 @@ double outElasticSoft(double t);
 }  // namespace ease
 
 // The curve of a description name: "linear", "easeIn", "easeOut", "easeInOut", "easeOutIn",
-// and "easeInBack" ... "easeOutInBounce" (families Back, Elastic, Bounce), plus "easeOutExpo"
-// and "easeOutElasticSoft". Unknown names give nothing.
+// and "easeInBack" ... "easeOutInBounce" (families Back, Elastic, Bounce), plus "easeInExpo",
+// "easeOutExpo", "easeInOutExpo" and "easeOutElasticSoft". Unknown names give nothing.
 std::optional<Ease> findEase(const std::string& name);
 // As findEase, but an unknown name gives linear, the tweens' default curve.
 Ease easeByName(const std::string& name);

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/core/clock.h"
 #include "engine/core/lifetime.h"
@@ -90,11 +90,11 @@ class Tweens {
   const Tween* find(TweenHandle h) const;
   TweenHandle add(const ObjectPtr& target, TweenProps props, TweenOptions opts, bool isFrom);
   static void start(Tween& t, DisplayObject* obj);
-  static void apply(Tween& t, DisplayObject* obj, double progress);
+  static void apply(Tween& t, DisplayObject* obj, double progress, bool end);
   void sweep();
 
   const Clock& clock_;
-  std::vector<Tween> tweens_;  // creation order
+  std::deque<Tween> tweens_;  // creation order; references survive push_back
   TweenHandle nextId_ = 1;
   bool stepping_ = false;
 };

@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 namespace engine {
 namespace {
 
+// Read once before any thread starts: umask can only be read by setting it.
+const mode_t gUmask = [] {
+  mode_t m = ::umask(022);
+  ::umask(m);
+  return m;
+}();
+
 std::string envOr(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return (v && *v) ? std::string(v) : fallback;
@@ -161,49 +168,53 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes) {
+  std::string error;
+  if (writeFileAtomic(path, bytes, &error)) return true;
+  log(error);
+  return false;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+  auto failed = [&](const char* step, int err) {
+    if (error) *error = "Error: cannot write " + path + " (" + step + "): " + std::strerror(err);
+    return false;
+  };
   fs::path target(path);
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
+  if (target.filename().empty()) return failed("no file name", EINVAL);
   std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) {
-    log("Error: cannot write " + path + ": " + std::strerror(errno));
-    return false;
-  }
-  auto fail = [&](const char* step) {
+  if (fd < 0) return failed("create", errno);
+  auto abandon = [&](const char* step) {
     int err = errno;
     ::close(fd);
     ::unlink(tmpl.c_str());
-    log("Error: cannot write " + path + " (" + step + "): " + std::strerror(err));
-    return false;
+    return failed(step, err);
   };
   // mkstemp makes the file private; persisted files get the usual mode.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  ::fchmod(fd, 0666 & ~gUmask);
   const char* p = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("write");
+      return abandon("write");
     }
     p += n;
     left -= static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail("sync");
+  if (::fsync(fd) != 0) return abandon("sync");
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmpl.c_str());
-    log("Error: cannot write " + path + " (close): " + std::strerror(err));
-    return false;
+    return failed("close", err);
   }
   if (::rename(tmpl.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmpl.c_str());
-    log("Error: cannot write " + path + " (rename): " + std::strerror(err));
-    return false;
+    return failed("rename", err);
   }
   // The rename itself must reach the disk too.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);

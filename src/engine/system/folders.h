@@ -59,5 +59,8 @@ std::optional<std::string> readFile(const std::string& path);
 // the target, so readers see either the old file or the new one, never a mix. On failure
 // prints one line, removes the temporary file, leaves the old file untouched and returns false.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
+// The same without the console line: the reason goes to *error (for worker threads, which
+// hand their messages to the frame thread).
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace engine

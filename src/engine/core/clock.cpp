@@ -14,11 +14,18 @@ void Clock::setMode(Mode mode) {
   if (mode == mode_) return;
   mode_ = mode;
   // Continue from the current time in the new mode.
-  if (mode_ == Mode::Real) wallOffset_ = wallMs() - now_;
+  if (mode_ == Mode::Real) {
+    wallOffset_ = wallMs() - now_;
+  } else {
+    virtualBase_ = now_;
+    virtualFrame0_ = frames_;
+  }
 }
 
 void Clock::advanceFrame() {
-  double next = mode_ == Mode::Virtual ? now_ + kFrameMs : wallMs() - wallOffset_;
+  double next = mode_ == Mode::Virtual
+                    ? virtualBase_ + static_cast<double>(frames_ + 1 - virtualFrame0_) * 1000.0 / 30.0
+                    : wallMs() - wallOffset_;
   // A wall clock never runs backwards here, but keep time monotonic regardless.
   if (next < now_) next = now_;
   delta_ = next - now_;

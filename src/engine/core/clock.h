@@ -10,6 +10,9 @@ namespace engine {
 
 // One frame at 30 frames per second.
 inline constexpr double kFrameMs = 1000.0 / 30.0;
+// Frame times are sums of thirds of a millisecond; comparisons of due times allow this
+// much rounding so that a 100 ms wait ends on the frame at 100 ms, not one frame later.
+inline constexpr double kTimeEpsilonMs = 1e-6;
 
 class Clock {
  public:
@@ -39,6 +42,10 @@ class Clock {
   uint64_t frames_ = 0;
   // Real mode: now_ = wallMs() - wallOffset_.
   double wallOffset_ = 0;
+  // Virtual mode: now_ = virtualBase_ + (frames_ - virtualFrame0_) * 1000 / 30, computed
+  // whole each frame so that 30 frames make exactly 1000 ms (no drift from adding).
+  double virtualBase_ = 0;
+  uint64_t virtualFrame0_ = 0;
   std::chrono::steady_clock::time_point origin_;
 };
 

@@ -99,7 +99,7 @@ void Timers::step() {
       t.fn = nullptr;
       continue;
     }
-    if (t.due <= now) due.push_back({t.due, t.id});
+    if (t.due <= now + kTimeEpsilonMs) due.push_back({t.due, t.id});
   }
   std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
     return a.due != b.due ? a.due < b.due : a.id < b.id;
@@ -124,7 +124,7 @@ void Timers::step() {
       // Keep the period on average; after a stall start counting again from now rather
       // than firing on every frame to catch up.
       t->due += t->delay;
-      if (t->due <= now) t->due = now + t->delay;
+      if (t->due <= now + kTimeEpsilonMs) t->due = now + t->delay;
     }
     // The vector may grow during the call, so the callback runs from a copy.
     TimerFn fn = last ? std::move(t->fn) : t->fn;

@@ -127,9 +127,12 @@ void SceneManager::removeAll() {
     destroyScene(o);
   }
   current_.reset();
-  // Last created first is not tracked across names; any order is safe for hidden scenes.
+  // The newest first, like every other teardown.
   while (!scenes_.empty()) {
-    ScenePtr s = scenes_.begin()->second;
+    auto newest = std::max_element(scenes_.begin(), scenes_.end(), [](const auto& a, const auto& b) {
+      return a.second->created_ < b.second->created_;
+    });
+    ScenePtr s = newest->second;
     destroyScene(s);
   }
   previousName_.clear();
@@ -161,6 +164,7 @@ ScenePtr SceneManager::make(const std::string& name, const SceneParams& params, 
   }
   s->name_ = name;
   s->overlay_ = overlay;
+  s->created_ = ++created_;
   s->view = Group::create();
   s->view->name = name;
   s->view->setVisible(false);
@@ -285,7 +289,7 @@ void SceneManager::startHideOverlay(Request& r) {
 void SceneManager::advance() {
   Transition& t = *transition_;
   const double elapsed = clock_.nowMs() - t.start;
-  if (t.effect == Effect::None || elapsed >= t.time) {
+  if (t.effect == Effect::None || elapsed + kTimeEpsilonMs >= t.time) {
     finish();
     return;
   }

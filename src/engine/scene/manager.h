@@ -87,6 +87,7 @@ class SceneManager {
   std::map<std::string, ScenePtr> scenes_;  // full-screen scenes alive (shown or hidden)
   ScenePtr current_, overlay_;
   std::string previousName_;
+  uint64_t created_ = 0;
   std::deque<std::unique_ptr<Request>> queue_;
   std::unique_ptr<Transition> transition_;
   GroupPtr stage_, scenesLayer_, overlayLayer_;

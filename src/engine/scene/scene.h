@@ -3,6 +3,7 @@
 // What a screen shows and does is its own business.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,7 @@ class Scene {
   friend class SceneManager;
   std::string name_;
   bool overlay_ = false;
+  uint64_t created_ = 0;  // creation order, for tearing down the newest first
 };
 
 using ScenePtr = std::shared_ptr<Scene>;

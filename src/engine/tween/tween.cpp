@@ -189,12 +189,12 @@ void Tweens::step() {
     }
     Tween& t = tweens_[i];
     if (!t.started) {
-      if (now < t.created + t.opts.delay) continue;
+      if (now + kTimeEpsilonMs < t.created + t.opts.delay) continue;
       t.begin = t.created + std::max(0.0, t.opts.delay);
       start(t, obj.get());
     }
     const double elapsed = now - t.begin;
-    if (t.opts.time <= 0 || elapsed >= t.opts.time) {
+    if (t.opts.time <= 0 || elapsed + kTimeEpsilonMs >= t.opts.time) {
       apply(t, obj.get(), 1.0, true);
       auto done = std::move(t.opts.onComplete);
       kill(t);

@@ -297,9 +297,4 @@ Point Group::originShift() const {
 
 void Group::draw(Renderer& r, float parentAlpha) const { r.drawGroup(*this, parentAlpha * alpha()); }
 
-const GroupPtr& stage() {
-  static const GroupPtr root = Group::create();
-  return root;
-}
-
 }  // namespace engine

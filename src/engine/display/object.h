@@ -179,9 +179,6 @@ class Group : public DisplayObject {
 
 using GroupPtr = std::shared_ptr<Group>;
 
-// The root of everything drawn: its coordinates are content coordinates.
-const GroupPtr& stage();
-
 // The screen's redraw flag: any change to a visible object sets it; the loop clears it after
 // drawing. Frames where nothing changed are not redrawn.
 bool displayDirty();

@@ -42,12 +42,12 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, float densit
   return t;
 }
 
-std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint32_t* rgba, float density) {
+std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* rgba, float density) {
   if (w <= 0 || h <= 0 || !rgba) return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
   for (int y = 0; y < h; ++y)
-    SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, rgba + static_cast<size_t>(y) * w,
+    SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, rgba + static_cast<size_t>(y) * w * 4,
                static_cast<size_t>(w) * 4);
   return fromSurface(s, density);
 }

@@ -23,7 +23,7 @@ class Texture {
   // Takes ownership of the surface; the GPU texture is made on first use.
   static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, float density = 1.f);
   // RGBA bytes, 4 per pixel, rows top to bottom (procedural art, masks, tests).
-  static std::shared_ptr<Texture> fromPixels(int w, int h, const uint32_t* rgba, float density = 1.f);
+  static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* rgba, float density = 1.f);
 
   int pixelWidth() const { return w_; }
   int pixelHeight() const { return h_; }

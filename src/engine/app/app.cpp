@@ -1,0 +1,201 @@
+// The window loop and the headless entry; see app.h.
+#include "engine/app/app.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+
+#ifndef FABULA_VERSION
+#define FABULA_VERSION "0.1.0"
+#endif
+
+namespace engine {
+namespace {
+std::vector<std::function<void()>>& frameEndHooks() {
+  static std::vector<std::function<void()>> h;
+  return h;
+}
+std::vector<std::function<void(const LaunchOptions&)>>& startHooks() {
+  static std::vector<std::function<void(const LaunchOptions&)>> h;
+  return h;
+}
+}  // namespace
+
+void App::addFrameEndHook(std::function<void()> fn) { frameEndHooks().push_back(std::move(fn)); }
+void App::runFrameEndHooks() {
+  for (size_t i = 0; i < frameEndHooks().size(); ++i) frameEndHooks()[i]();
+}
+void App::addStartHook(std::function<void(const LaunchOptions&)> fn) { startHooks().push_back(std::move(fn)); }
+
+App::App(LaunchOptions options) : options_(std::move(options)) { launchOptions() = options_; }
+
+App::~App() {
+  runtime().shutdown();
+  harness_.reset();
+  window_.reset();
+}
+
+Renderer* App::renderer() { return harness_ ? &harness_->renderer() : window_.get(); }
+
+bool App::init() {
+  if (!options_.ok) return false;
+  if (options_.help || options_.version) return true;
+  deviceWidth_ = options_.deviceWidth;
+  deviceHeight_ = options_.deviceHeight;
+  if (options_.headless) {
+    if (!deviceWidth_) deviceWidth_ = 1080, deviceHeight_ = 1920;
+    harness_ = std::make_unique<Harness>(deviceWidth_, deviceHeight_, options_.seed.value_or(1), options_.out);
+    if (!harness_->ok()) return false;
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      log(std::string("Cannot start the video system: ") + SDL_GetError());
+      return false;
+    }
+    if (!deviceWidth_) deviceWidth_ = 540, deviceHeight_ = 960;
+    // A window as shaped as the device, shrunk to fit the desktop.
+    int w = deviceWidth_, h = deviceHeight_;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+      const float fit = std::min({1.f, usable.w * 0.9f / w, usable.h * 0.9f / h});
+      w = std::max(160, static_cast<int>(w * fit));
+      h = std::max(160, static_cast<int>(h * fit));
+    }
+    window_ = Renderer::createWindow("Fabula", w, h, options_.fullscreen);
+    if (!window_) return false;
+    runtime().clock().setMode(Clock::Mode::Real);
+    if (options_.seed) seedRandom(*options_.seed);
+    // The device decides the content size and the "@2x" choice; the window only the view.
+    displayConfig() = DisplayConfig::forDevice(deviceWidth_, deviceHeight_);
+    textures().setPixelScale(displayConfig().pixelScale);
+    fitToOutput();
+  }
+  for (auto& h : startHooks()) h(options_);
+  return true;
+}
+
+void App::fitToOutput() {
+  if (!window_) return;
+  displayConfig() = displayConfig().fittedTo(window_->pixelWidth(), window_->pixelHeight());
+  const DisplayConfig& c = displayConfig();
+  window_->setView(c.pixelScale, c.screenOriginX, c.screenOriginY);
+}
+
+int App::run() {
+  if (options_.help) {
+    std::fputs(LaunchOptions::usage().c_str(), stdout);
+    return 0;
+  }
+  if (options_.version) {
+    std::printf("fabula %s\n", FABULA_VERSION);
+    return 0;
+  }
+  if (harness_) {
+    const int status = harness_->runScript(options_.script);
+    log(status == 0 ? "Headless run finished" : "Headless run finished with status " + std::to_string(status));
+    return status;
+  }
+  if (!window_) return 1;
+  return runWindow();
+}
+
+void App::pollEvents() {
+  SDL_Event ev;
+  const DisplayConfig& c = displayConfig();
+  // Window coordinates → output pixels (they differ on high-density screens).
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(window_->window(), &ww, &wh);
+  const float kx = static_cast<float>(window_->pixelWidth()) / std::max(ww, 1);
+  const float ky = static_cast<float>(window_->pixelHeight()) / std::max(wh, 1);
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT: quit_ = true; break;
+      case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitToOutput();
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) setDisplayDirty(true);
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
+          mouseDown_ = false;
+          input().cancelAll();
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+      case SDL_MOUSEMOTION: {
+        // Touches arrive on their own; SDL's mouse copies of them would count twice.
+        if ((ev.type == SDL_MOUSEMOTION ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) break;
+        if (ev.type != SDL_MOUSEMOTION && ev.button.button != SDL_BUTTON_LEFT) break;
+        const float mx = ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x;
+        const float my = ev.type == SDL_MOUSEMOTION ? ev.motion.y : ev.button.y;
+        const Point p = c.pixelToContent(mx * kx, my * ky);
+        if (ev.type == SDL_MOUSEBUTTONDOWN) {
+          mouseDown_ = true;
+          input().touch(TouchPhase::Began, p.x, p.y, 0);
+        } else if (ev.type == SDL_MOUSEBUTTONUP) {
+          if (mouseDown_) input().touch(TouchPhase::Ended, p.x, p.y, 0);
+          mouseDown_ = false;
+        } else if (mouseDown_) {
+          input().touch(TouchPhase::Moved, p.x, p.y, 0);
+        }
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        const Point p = c.pixelToContent(ev.tfinger.x * window_->pixelWidth(), ev.tfinger.y * window_->pixelHeight());
+        const int id = 1 + static_cast<int>(ev.tfinger.fingerId & 0xffff);
+        const TouchPhase ph = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
+                              : ev.type == SDL_FINGERUP ? TouchPhase::Ended
+                                                        : TouchPhase::Moved;
+        input().touch(ph, p.x, p.y, id);
+        break;
+      }
+      case SDL_KEYDOWN: {
+        if (ev.key.repeat) break;
+        const SDL_Keycode k = ev.key.keysym.sym;
+        if (k == SDLK_F11) {
+          window_->setFullscreen(!window_->isFullscreen());
+        } else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {
+          input().key("back");
+        } else {
+          std::string name = SDL_GetKeyName(k);
+          std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+          if (!name.empty()) input().key(name);
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+int App::runWindow() {
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const double ticksPerFrame = freq * kFrameMs / 1000.0;
+  double next = static_cast<double>(SDL_GetPerformanceCounter());
+  const auto stage = runtime().scenes().stage();
+  setDisplayDirty(true);
+  while (!quit_) {
+    pollEvents();
+    runtime().advanceFrame();
+    runFrameEndHooks();
+    if (displayDirty()) {
+      window_->drawFrame(*stage);
+      setDisplayDirty(false);
+    }
+    next += ticksPerFrame;
+    const double now = static_cast<double>(SDL_GetPerformanceCounter());
+    if (now > next + 3 * ticksPerFrame) next = now;  // fell far behind (a debugger, a slow disk): no catch-up burst
+    if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0 / freq));
+  }
+  return 0;
+}
+
+}  // namespace engine

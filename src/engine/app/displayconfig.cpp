@@ -1,0 +1,55 @@
+// Display configuration; see displayconfig.h.
+#include "engine/app/displayconfig.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+// Ceiling of a / b for positive whole numbers, without floating-point surprises at the edges.
+long ceilDiv(long a, long b) { return (a + b - 1) / b; }
+}  // namespace
+
+DisplayConfig DisplayConfig::forDevice(int w, int h) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  DisplayConfig c;
+  // r = h / w compared with 1.7 as 10·h against 17·w, so "exactly 1.7" is exact.
+  const long tenH = 10L * h, seventeenW = 17L * w;
+  c.contentWidth = tenH > seventeenW ? 750 : static_cast<int>(ceilDiv(1280L * w, h));
+  c.contentHeight = tenH < seventeenW ? 1280 : static_cast<int>(ceilDiv(750L * h, w));
+  return c.fittedTo(w, h);
+}
+
+DisplayConfig DisplayConfig::fittedTo(int w, int h) const {
+  DisplayConfig c = *this;
+  c.pixelWidth = std::max(w, 1);
+  c.pixelHeight = std::max(h, 1);
+  c.pixelScale = std::min(static_cast<float>(c.pixelWidth) / contentWidth,
+                          static_cast<float>(c.pixelHeight) / contentHeight);
+  c.actualContentWidth = c.pixelWidth / c.pixelScale;
+  c.actualContentHeight = c.pixelHeight / c.pixelScale;
+  c.screenOriginX = (contentWidth - c.actualContentWidth) / 2;
+  c.screenOriginY = (contentHeight - c.actualContentHeight) / 2;
+  return c;
+}
+
+Point DisplayConfig::pixelToContent(float px, float py) const {
+  return {screenOriginX + px / pixelScale, screenOriginY + py / pixelScale};
+}
+
+Point DisplayConfig::contentToPixel(float cx, float cy) const {
+  return {(cx - screenOriginX) * pixelScale, (cy - screenOriginY) * pixelScale};
+}
+
+Point DisplayConfig::canvasToContent(float x, float y) const {
+  // Where the screens put their layers: the visible size decides the shift, so the canvas is
+  // centred on the screen (the origin differs from 0 by less than a unit on a device).
+  return {(actualContentWidth - kCanvasWidth) / 2 + x, (actualContentHeight - kCanvasHeight) / 2 + y};
+}
+
+DisplayConfig& displayConfig() {
+  static DisplayConfig c;
+  return c;
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// Display configuration: the logical content size chosen from the device's pixel size,
+// the letterbox fit of that content into the output, the visible area and the pixel scale.
+// Content coordinates are what every object uses; the visible area may reach past 0..W.
+#pragma once
+
+#include "engine/display/object.h"
+
+namespace engine {
+
+// The fixed design canvas that screens are laid out in, centred in the visible area.
+inline constexpr float kCanvasWidth = 960, kCanvasHeight = 1332;
+
+struct DisplayConfig {
+  int contentWidth = 750, contentHeight = 1334;
+  // The output's pixels (a window or the simulated device).
+  int pixelWidth = 750, pixelHeight = 1334;
+  // The visible area in content coordinates: top-left corner and size.
+  float screenOriginX = 0, screenOriginY = 0;
+  float actualContentWidth = 750, actualContentHeight = 1334;
+  // Output pixels per content unit (uniform: letterbox).
+  float pixelScale = 1;
+
+  // The y of the visible area's top edge in content coordinates (0 or a small negative number).
+  float yOffset() const { return (contentHeight - actualContentHeight) / 2; }
+
+  // Content size from the device's own shape, fitted to that same device.
+  static DisplayConfig forDevice(int pixelWidth, int pixelHeight);
+  // The same content size fitted into another output (a resized window).
+  DisplayConfig fittedTo(int pixelWidth, int pixelHeight) const;
+
+  Point pixelToContent(float px, float py) const;
+  Point contentToPixel(float cx, float cy) const;
+  // Design-canvas units → content coordinates (the canvas is centred in the visible area).
+  Point canvasToContent(float x, float y) const;
+};
+
+// The configuration in force (set by the app loop or the harness).
+DisplayConfig& displayConfig();
+
+}  // namespace engine

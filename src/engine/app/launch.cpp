@@ -1,0 +1,104 @@
+// Command-line parsing; see launch.h.
+#include "engine/app/launch.h"
+
+#include <charconv>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+bool parseSize(const std::string& text, int& w, int& h) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  int a = 0, b = 0;
+  const char* s = text.data();
+  auto r1 = std::from_chars(s, s + x, a);
+  auto r2 = std::from_chars(s + x + 1, s + text.size(), b);
+  if (r1.ec != std::errc() || r1.ptr != s + x || r2.ec != std::errc() || r2.ptr != s + text.size()) return false;
+  if (a < 16 || b < 16 || a > 16384 || b > 16384) return false;
+  w = a;
+  h = b;
+  return true;
+}
+
+LaunchOptions LaunchOptions::parse(int argc, char** argv) {
+  std::vector<std::string> a;
+  for (int i = 1; i < argc; ++i) a.emplace_back(argv[i]);
+  return parse(a);
+}
+
+LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
+  LaunchOptions o;
+  o.args = args;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& f = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+        log("Option " + f + " needs a value (see --help)");
+        o.ok = false;
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (f == "--help" || f == "-h") o.help = true;
+    else if (f == "--version") o.version = true;
+    else if (f == "--headless") o.headless = true;
+    else if (f == "--fullscreen") o.fullscreen = true;
+    else if (f == "--device") {
+      if (value(v) && !parseSize(v, o.deviceWidth, o.deviceHeight)) {
+        log("Option --device wants WIDTHxHEIGHT in pixels, e.g. 1080x1920, not \"" + v + "\"");
+        o.ok = false;
+      }
+    } else if (f == "--seed") {
+      if (value(v)) {
+        uint32_t s = 0;
+        auto r = std::from_chars(v.data(), v.data() + v.size(), s);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
+          log("Option --seed wants a whole number, not \"" + v + "\"");
+          o.ok = false;
+        } else {
+          o.seed = s;
+        }
+      }
+    } else if (f == "--script") value(o.script);
+    else if (f == "--out") value(o.out);
+    else if (f == "--lang") value(o.lang);
+    else if (f == "--store") value(o.store);
+    else if (f == "--resources") value(o.resources);
+    else if (f == "--documents") value(o.documents);
+    else {
+      log("Unknown option " + f + " (see --help)");
+      o.ok = false;
+    }
+  }
+  if (o.headless && !o.help && !o.version && (o.script.empty() || o.out.empty())) {
+    log("A headless run needs --script FILE and --out DIR");
+    o.ok = false;
+  }
+  return o;
+}
+
+std::string LaunchOptions::usage() {
+  return "Usage: fabula [options]\n"
+         "  --help                 this text\n"
+         "  --version              the version\n"
+         "  --device WxH           simulate a device of W x H pixels\n"
+         "  --fullscreen           start in full screen (F11 toggles)\n"
+         "  --lang CODE            interface language (en, es, fr, de, it)\n"
+         "  --store NAME           app store: google, apple or amazon\n"
+         "  --resources DIR        read-only resource folder\n"
+         "  --documents DIR        folder for settings and progress\n"
+         "  --headless             no window: software renderer, virtual clock, simulated audio\n"
+         "  --script FILE          headless: commands to run (wait, tap, drag, shot, expect-scene, key)\n"
+         "  --out DIR              headless: screenshots and logs go here\n"
+         "  --seed N               seed of the random generator\n";
+}
+
+LaunchOptions& launchOptions() {
+  static LaunchOptions o;
+  return o;
+}
+
+}  // namespace engine

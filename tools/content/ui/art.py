@@ -18,7 +18,7 @@ LEVELS = {
     1: (("#f3c79a", "#cd8a4f", "#8e5528"), None, 1),   # bronze
     2: (("#ffffff", "#c9d2e0", "#8592a8"), None, 2),   # silver
     3: (("#fff0a8", "#f6c141", "#c4841a"), None, 3),   # gold
-    4: (("#fff0a8", "#f6c141", "#c4841a"), "#3fcf9a", 4),  # gold with emeralds
+    4: (("#d4fbe9", "#3fcf9a", "#1e7f5c"), "#ffd45c", 4),  # emerald with golden gems
     5: (("#e6d5ff", "#9a6fdc", "#5a3596"), "#ff7ab8", 5),  # amethyst with rose gems
 }
 
@@ -55,14 +55,14 @@ def frame_svg(level):
             b.append(circle(gx, gy, 7, gem, 'stroke="%s" stroke-width="2"' % shade(gem, -0.45)))
             b.append(circle(gx - 2, gy - 2, 2, "#ffffff", 'opacity="0.85"'))
     if nstars:
-        gap = 30
+        gap = 33
         x0 = w / 2 - gap * (nstars - 1) / 2
         for i in range(nstars):
             sx = x0 + gap * i
-            b.append(star(sx, h - 13, 13.5, "#5b3a12", inner=0.5, round_join=4.5, extra='opacity="0.55" transform="translate(0 1.5)"'))
-            b.append(star(sx, h - 14, 12.5, K.YELLOW, inner=0.5, round_join=3.5, extra='stroke-width="3.5"'))
-            b.append(star(sx, h - 14, 12.5, "none", inner=0.5, extra='stroke="#c4841a" stroke-width="1.6" stroke-linejoin="round"'))
-            b.append(circle(sx - 3, h - 18, 2, "#ffffff", 'opacity="0.8"'))
+            b.append(star(sx, h - 13, 15, "#5b3a12", inner=0.5, round_join=4.5, extra='opacity="0.55" transform="translate(0 1.5)"'))
+            b.append(star(sx, h - 14, 14, K.YELLOW, inner=0.5, round_join=3.5, extra='stroke-width="3.5"'))
+            b.append(star(sx, h - 14, 14, "none", inner=0.5, extra='stroke="#c4841a" stroke-width="1.6" stroke-linejoin="round"'))
+            b.append(circle(sx - 3, h - 18, 2.2, "#ffffff", 'opacity="0.8"'))
     return doc(w, h, "".join(b), defs)
 
 
@@ -160,12 +160,34 @@ def scrollline_svg():
 def scrollbutton_svg():
     defs = K.vgrad("g", [(0, K.YELLOW_L), (1, K.YELLOW_D)])
     return doc(11, 38, rrect(0.75, 0.75, 9.5, 36.5, 4.75, "url(#g)", 'stroke="#c4841a" stroke-width="1.5"') +
-               rrect(3, 4, 2.2, 14, 1.1, "#ffffff", 'opacity="0.7"'))
+               rrect(3, 4, 2.2, 14, 1.1, "#ffffff", 'opacity="0.7"'), defs)
 
 
 def particle_svg():
     defs = K.rgrad("g", [(0, "#ffffff", 1), (0.35, "#fff3b0", 0.85), (1, "#ffd45c", 0)])
-    return doc(32, 32, circle(16, 16, 16, "url(#g)"))
+    return doc(32, 32, circle(16, 16, 16, "url(#g)"), defs)
+
+
+def stars_emitter():
+    """The sparkle when a piece reaches its home and behind each victory star: a short golden
+    burst in the Particle Designer keys (y up, so a negative gravity pulls the sparks down)."""
+    d = {"emitterType": 0, "maxParticles": 60, "duration": 0.3, "particleLifespan": 0.9,
+         "particleLifespanVariance": 0.3, "angle": 90, "angleVariance": 180, "speed": 190,
+         "speedVariance": 70, "gravityx": 0, "gravityy": -160, "radialAcceleration": -40,
+         "radialAccelVariance": 20, "tangentialAcceleration": 0, "tangentialAccelVariance": 30,
+         "sourcePositionx": 0, "sourcePositiony": 0, "sourcePositionVariancex": 14,
+         "sourcePositionVariancey": 14, "startParticleSize": 30, "startParticleSizeVariance": 12,
+         "finishParticleSize": 6, "finishParticleSizeVariance": 4, "rotationStart": 0,
+         "rotationStartVariance": 180, "rotationEnd": 180, "rotationEndVariance": 90,
+         "startColorRed": 1, "startColorGreen": 0.93, "startColorBlue": 0.55, "startColorAlpha": 1,
+         "startColorVarianceRed": 0, "startColorVarianceGreen": 0.07, "startColorVarianceBlue": 0.3,
+         "startColorVarianceAlpha": 0, "finishColorRed": 1, "finishColorGreen": 0.75,
+         "finishColorBlue": 0.35, "finishColorAlpha": 0, "finishColorVarianceRed": 0,
+         "finishColorVarianceGreen": 0.1, "finishColorVarianceBlue": 0.1, "finishColorVarianceAlpha": 0,
+         "maxRadius": 0, "maxRadiusVariance": 0, "minRadius": 0, "rotatePerSecond": 0,
+         "rotatePerSecondVariance": 0, "blendFuncSource": 770, "blendFuncDestination": 1,
+         "textureFileName": "sparkle.png"}
+    return d
 
 
 def cloud_svg(i):

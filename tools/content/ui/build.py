@@ -168,7 +168,7 @@ def rasterise(job, tmp):
 
 
 def outputs(jobs):
-    files = ["resource/common/scrollbar.json"] + list(screens.SCREENS)
+    files = ["resource/common/scrollbar.json", "resource/puzzle/stars.json"] + list(screens.SCREENS)
     for rel, *_ in jobs:
         files += [rel, os.path.relpath(at2x(os.path.join(ASSETS, rel)), ASSETS)]
     return sorted(files)
@@ -198,6 +198,8 @@ def main():
     log("%d images (each at 1x and @2x)" % len(jobs))
     write_if_changed(os.path.join(ASSETS, "resource/common/scrollbar.json"),
                      json.dumps(art.scrollbar_json(), indent=2) + "\n")
+    write_if_changed(os.path.join(ASSETS, "resource/puzzle/stars.json"),
+                     json.dumps(art.stars_emitter(), indent=2, sort_keys=True) + "\n")
     for rel, fn in screens.SCREENS.items():
         write_if_changed(os.path.join(ASSETS, rel), fn(geo))
     log("%d description files" % len(screens.SCREENS))

@@ -229,6 +229,15 @@ def check_fixed():
             bad("scrollbar.json does not describe three 20x20 frames stacked in 20x60")
     except (OSError, ValueError, KeyError, TypeError) as e:
         bad("scrollbar.json unreadable: %s" % e)
+    try:
+        em = json.load(open(os.path.join(ASSETS, "resource/puzzle/stars.json"), encoding="utf-8"))
+        tex = "resource/puzzle/" + em["textureFileName"]
+        if not os.path.exists(os.path.join(ASSETS, tex)):
+            bad("stars.json names the texture %s, which does not exist" % tex)
+        if not em.get("maxParticles", 0) > 0 or em.get("emitterType") not in (0, 1):
+            bad("stars.json has no particles or an unknown emitter type")
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        bad("stars.json unreadable: %s" % e)
 
 
 def check_keys(found):

@@ -123,7 +123,7 @@ def geometry():
     # popup panels: size, border colour, header band
     g["panels"] = {"level": (700, 760, "#4fb99a", None), "alert": (620, 460, "#8a6bbf", None),
                    "camera": (640, 520, "#5fb3e4", None), "finish": (520, 580, "#f2a93b", None),
-                   "readbook": (620, 690, "#8a6bbf", ("#e6dcf5", 150)), "finishtale": (600, 580, "#4fb99a", None)}
+                   "readbook": (620, 640, "#8a6bbf", ("#e6dcf5", 98)), "finishtale": (600, 580, "#4fb99a", None)}
     return g
 
 

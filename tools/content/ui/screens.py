@@ -124,7 +124,7 @@ def puzzlescreen(geo):
     tw, th = geo["tray_frame"]
     pw, ph = geo["paper"]
     # the sky above the board and, on tall phones, the band above the canvas
-    clouds = [(135, 40), (395, -40), (640, 30), (870, 100), (70, 240), (905, 330), (260, -110)]
+    clouds = [(40, 160), (700, -70), (480, 44), (915, 120), (60, 430), (905, 360), (230, -100)]
     items = [image("background", "background.jpg", 480, 666, 960, 1800)]
     for i, (x, y) in enumerate(clouds, start=1):
         w, h = geo["cloud_sizes"][i - 1]
@@ -275,14 +275,14 @@ def puzzlefinishedpopup(geo):
         button("bookbutton", "btn_book", 480, 672, 124),
         button("restartbutton", "btn_restart", 680, 672, 124),
         button("closebutton", "btn_close", 786, 300, 84),
-        dragon_animated(geo, 235, 880),
+        dragon_animated(geo, 268, 862),
     ])
 
 
 def readbookpopup(geo):
     return scene("readbookpopup", [
-        image("panel", "panel_readbook.png", 545, 465, 620, 690),
-        text("popuptitle", 545, 196, "¿Cómo quieres leer el cuento?", size=34, colour=PURPLE_D, width=430),
+        image("panel", "panel_readbook.png", 545, 440, 620, 640),
+        text("popuptitle", 545, 194, "¿Cómo quieres leer el cuento?", size=34, colour=PURPLE_D, width=400),
         text("textlabel", 526, 289, "Texto", size=28, colour=INK, width=200, align="right"),
         button("textbutton", "dropdown", 617, 289, 150, 48),
         text("textbuttonlabel", 606, 288, literal="Español", size=24, colour=INK, width=130),

@@ -8,7 +8,8 @@ BUILD_PKGS=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixe
   libsdl2-ttf-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth openssl python3 libclang-rt-14-dev)
 CONTENT_PKGS=(python3 librsvg2-bin imagemagick espeak-ng lame sox fluidsynth
-  fluid-soundfont-gm abcmidi fonts-dejavu-core fonts-dejavu-extra fonts-comfortaa)
+  fluid-soundfont-gm abcmidi fonts-dejavu-core fonts-dejavu-extra fonts-comfortaa
+  fonts-quicksand fonts-sil-andika)
 
 want=("${BUILD_PKGS[@]}")
 if [[ "${1:-}" == "content" ]]; then want+=("${CONTENT_PKGS[@]}"); fi

@@ -1,0 +1,58 @@
+"""Writes strings.lan: every Spanish interface text the code translates at run time, with its
+English, French, German and Italian translations. The Spanish text is the key itself.
+"""
+import glob
+import os
+import re
+from xml.sax.saxutils import escape
+
+NB = "\u00a0"
+
+# key (Spanish, exactly as the code writes it) -> en, fr, de, it
+STRINGS = [
+    ("¿Seguro que quieres salir?",
+     "Are you sure you want to leave?", "Veux-tu vraiment quitter" + NB + "?",
+     "Willst du wirklich aufhören?", "Sei sicuro di voler uscire?"),
+    ("Parece que hay algún problema con la conexión a Internet.",
+     "There seems to be a problem with the Internet connection.",
+     "Il semble y avoir un problème de connexion à Internet.",
+     "Es scheint ein Problem mit der Internetverbindung zu geben.",
+     "Sembra che ci sia un problema con la connessione a Internet."),
+    # the parental gate's number words
+    ("uno", "one", "un", "eins", "uno"),
+    ("dos", "two", "deux", "zwei", "due"),
+    ("tres", "three", "trois", "drei", "tre"),
+    ("cuatro", "four", "quatre", "vier", "quattro"),
+    ("cinco", "five", "cinq", "fünf", "cinque"),
+    ("seis", "six", "six", "sechs", "sei"),
+    ("siete", "seven", "sept", "sieben", "sette"),
+    ("ocho", "eight", "huit", "acht", "otto"),
+    ("nueve", "nine", "neuf", "neun", "nove"),
+]
+LANGS = ["en", "fr", "de", "it"]
+
+
+def code_keys(root):
+    """Texts the app's code passes to t() as literals."""
+    keys = set()
+    for path in glob.glob(os.path.join(root, "src", "app", "**", "*.cpp"), recursive=True):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            keys.update(re.findall(r'\.t\(\s*"((?:[^"\\]|\\.)*)"', f.read()))
+    return keys
+
+
+def build(assets):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>\n', '<strings originallanguage="es">\n']
+    for key, *tr in STRINGS:
+        out.append("\t<string>\n\t\t<original>%s</original>\n\t\t<translations>\n" % escape(key))
+        out.append('\t\t\t<translation lang="es">%s</translation>\n' % escape(key))
+        for lang, text in zip(LANGS, tr):
+            out.append('\t\t\t<translation lang="%s">%s</translation>\n' % (lang, escape(text)))
+        out.append("\t\t</translations>\n\t</string>\n")
+    out.append("</strings>\n")
+    with open(os.path.join(assets, "strings.lan"), "w", encoding="utf-8") as f:
+        f.write("".join(out))
+    missing = code_keys(os.path.dirname(assets)) - {s[0] for s in STRINGS}
+    for key in sorted(missing):
+        print('strings: the code translates "%s", which strings.lan does not hold yet' % key)
+    print("strings: %d keys" % len(STRINGS))

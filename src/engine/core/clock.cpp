@@ -23,9 +23,10 @@ void Clock::setMode(Mode mode) {
 }
 
 void Clock::advanceFrame() {
-  double next = mode_ == Mode::Virtual
-                    ? virtualBase_ + static_cast<double>(frames_ + 1 - virtualFrame0_) * 1000.0 / 30.0
-                    : wallMs() - wallOffset_;
+  double next =
+      mode_ == Mode::Virtual
+          ? virtualBase_ + static_cast<double>(frames_ + 1 - virtualFrame0_) * 1000.0 / 30.0
+          : wallMs() - wallOffset_;
   // A wall clock never runs backwards here, but keep time monotonic regardless.
   if (next < now_) next = now_;
   delta_ = next - now_;

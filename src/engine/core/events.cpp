@@ -108,9 +108,8 @@ void EventDispatcher::removeAllListeners() {
 }
 
 bool EventDispatcher::hasEventListener(const std::string& name) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return !e.dead && e.name == name && e.owner.alive();
-  });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const Entry& e) { return !e.dead && e.name == name && e.owner.alive(); });
 }
 
 bool EventDispatcher::dispatchEvent(const Event& ev) {

@@ -77,8 +77,9 @@ size_t Timers::count() const {
 }
 
 void Timers::sweep() {
-  timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.dead; }),
-                timers_.end());
+  timers_.erase(
+      std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.dead; }),
+      timers_.end());
 }
 
 void Timers::step() {

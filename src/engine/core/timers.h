@@ -17,8 +17,8 @@ using TimerHandle = uint64_t;  // 0 is never a timer
 
 struct TimerEvent {
   TimerHandle handle = 0;
-  int count = 0;      // how many times this timer has fired, this time included
-  double time = 0;    // the frame time (ms) at which it fired
+  int count = 0;    // how many times this timer has fired, this time included
+  double time = 0;  // the frame time (ms) at which it fired
 };
 
 using TimerFn = std::function<void(const TimerEvent&)>;

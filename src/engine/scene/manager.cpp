@@ -129,9 +129,9 @@ void SceneManager::removeAll() {
   current_.reset();
   // The newest first, like every other teardown.
   while (!scenes_.empty()) {
-    auto newest = std::max_element(scenes_.begin(), scenes_.end(), [](const auto& a, const auto& b) {
-      return a.second->created_ < b.second->created_;
-    });
+    auto newest = std::max_element(
+        scenes_.begin(), scenes_.end(),
+        [](const auto& a, const auto& b) { return a.second->created_ < b.second->created_; });
     ScenePtr s = newest->second;
     destroyScene(s);
   }
@@ -202,9 +202,15 @@ void SceneManager::hideOverlayNow() {
 
 void SceneManager::start(Request& r) {
   switch (r.kind) {
-    case Kind::Goto: startGoto(r); break;
-    case Kind::ShowOverlay: startShowOverlay(r); break;
-    case Kind::HideOverlay: startHideOverlay(r); break;
+    case Kind::Goto:
+      startGoto(r);
+      break;
+    case Kind::ShowOverlay:
+      startShowOverlay(r);
+      break;
+    case Kind::HideOverlay:
+      startHideOverlay(r);
+      break;
   }
 }
 

@@ -2,8 +2,8 @@
 #include "engine/scene/params.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 namespace engine {
 

@@ -30,7 +30,9 @@ class SceneParams {
     else
       values_[key] = std::move(value);
   }
-  void setAny(const std::string& key, std::any value) { values_[key] = normalise(std::move(value)); }
+  void setAny(const std::string& key, std::any value) {
+    values_[key] = normalise(std::move(value));
+  }
 
   bool has(const std::string& key) const { return values_.count(key) != 0; }
   void erase(const std::string& key) { values_.erase(key); }

@@ -14,8 +14,7 @@ TweenHandle Tweens::from(const ObjectPtr& target, TweenProps props, TweenOptions
   return add(target, std::move(props), std::move(opts), true);
 }
 
-TweenHandle Tweens::add(const ObjectPtr& target, TweenProps props, TweenOptions opts,
-                        bool isFrom) {
+TweenHandle Tweens::add(const ObjectPtr& target, TweenProps props, TweenOptions opts, bool isFrom) {
   Tween t;
   t.id = nextId_++;
   t.target = target;
@@ -163,8 +162,9 @@ size_t Tweens::count() const {
 
 void Tweens::sweep() {
   if (stepping_) return;
-  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }),
-                tweens_.end());
+  tweens_.erase(
+      std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead; }),
+      tweens_.end());
 }
 
 void Tweens::step() {

@@ -32,8 +32,8 @@ struct TweenProps {
 };
 
 struct TweenOptions {
-  double time = 500;   // ms; 0 completes on the next step
-  double delay = 0;    // ms
+  double time = 500;  // ms; 0 completes on the next step
+  double delay = 0;   // ms
   Ease ease = ease::linear;
   std::function<void()> onComplete;
   std::string tag;

@@ -21,7 +21,8 @@ TEST(FrameListeners, ChangesDuringDispatchTakeEffectSafely) {
   ListenerHandle self = 0, later = 0;
   fl.add([&](const FrameEvent& e) {
     calls.push_back("first@" + std::to_string(e.frame));
-    if (e.frame == 1) fl.add([&](const FrameEvent& e2) { calls.push_back("added@" + std::to_string(e2.frame)); });
+    if (e.frame == 1)
+      fl.add([&](const FrameEvent& e2) { calls.push_back("added@" + std::to_string(e2.frame)); });
   });
   self = fl.add([&](const FrameEvent&) {
     calls.push_back("self");
@@ -52,13 +53,22 @@ TEST(FrameListeners, ListenerOfARemovedObjectGoesAway) {
 TEST(EventDispatcher, StopsAtTheFirstListenerThatHandles) {
   EventDispatcher d;
   std::vector<std::string> calls;
-  d.addEventListener("tap", [&](const Event&) { calls.push_back("a"); return false; });
-  d.addEventListener("other", [&](const Event&) { calls.push_back("other"); return true; });
+  d.addEventListener("tap", [&](const Event&) {
+    calls.push_back("a");
+    return false;
+  });
+  d.addEventListener("other", [&](const Event&) {
+    calls.push_back("other");
+    return true;
+  });
   d.addEventListener("tap", [&](const Event& e) {
     calls.push_back("b:" + e.get("who", "nobody"));
     return true;
   });
-  d.addEventListener("tap", [&](const Event&) { calls.push_back("c"); return true; });
+  d.addEventListener("tap", [&](const Event&) {
+    calls.push_back("c");
+    return true;
+  });
   EXPECT_TRUE(d.dispatchEvent("tap", Event("", {{"who", "dragon"}})));
   EXPECT_EQ(calls, (std::vector<std::string>{"a", "b:dragon"}));
   calls.clear();
@@ -75,7 +85,10 @@ TEST(EventDispatcher, RemovingDuringDispatchAndByName) {
     d.removeEventListener(hb);
     return false;
   });
-  hb = d.addEventListener("e", [&](const Event&) { ++b; return false; });
+  hb = d.addEventListener("e", [&](const Event&) {
+    ++b;
+    return false;
+  });
   d.dispatchEvent("e");
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 0);

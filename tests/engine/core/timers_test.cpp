@@ -133,11 +133,14 @@ TEST_F(TimersTest, TimerMadeInsideACallbackWaitsForTheNextFrame) {
 
 TEST_F(TimersTest, RepeatingTimerCancelsItselfFromItsCallback) {
   engine::TimerHandle h = 0;
-  h = timers.performWithDelay(1, [&](const TimerEvent& e) {
-    fired.push_back("x" + std::to_string(e.count));
-    EXPECT_EQ(e.handle, h);
-    if (e.count == 2) timers.cancel(e.handle);
-  }, 0);
+  h = timers.performWithDelay(
+      1,
+      [&](const TimerEvent& e) {
+        fired.push_back("x" + std::to_string(e.count));
+        EXPECT_EQ(e.handle, h);
+        if (e.count == 2) timers.cancel(e.handle);
+      },
+      0);
   frame(5);
   EXPECT_EQ(fired, (std::vector<std::string>{"x1", "x2"}));
 }

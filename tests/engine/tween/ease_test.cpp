@@ -17,14 +17,22 @@ struct Named {
 
 const std::vector<Named>& descriptionCurves() {
   static const std::vector<Named> v = {
-      {"easeIn", ease::inQuad},          {"easeOut", ease::outQuad},
-      {"easeInOut", ease::inOutQuad},    {"easeOutIn", ease::outInQuad},
-      {"easeInBack", ease::inBack},      {"easeOutBack", ease::outBack},
-      {"easeInOutBack", ease::inOutBack}, {"easeOutInBack", ease::outInBack},
-      {"easeInElastic", ease::inElastic}, {"easeOutElastic", ease::outElastic},
-      {"easeInOutElastic", ease::inOutElastic}, {"easeOutInElastic", ease::outInElastic},
-      {"easeInBounce", ease::inBounce},  {"easeOutBounce", ease::outBounce},
-      {"easeInOutBounce", ease::inOutBounce}, {"easeOutInBounce", ease::outInBounce},
+      {"easeIn", ease::inQuad},
+      {"easeOut", ease::outQuad},
+      {"easeInOut", ease::inOutQuad},
+      {"easeOutIn", ease::outInQuad},
+      {"easeInBack", ease::inBack},
+      {"easeOutBack", ease::outBack},
+      {"easeInOutBack", ease::inOutBack},
+      {"easeOutInBack", ease::outInBack},
+      {"easeInElastic", ease::inElastic},
+      {"easeOutElastic", ease::outElastic},
+      {"easeInOutElastic", ease::inOutElastic},
+      {"easeOutInElastic", ease::outInElastic},
+      {"easeInBounce", ease::inBounce},
+      {"easeOutBounce", ease::outBounce},
+      {"easeInOutBounce", ease::inOutBounce},
+      {"easeOutInBounce", ease::outInBounce},
   };
   return v;
 }

@@ -319,9 +319,8 @@ def tray_svg(w, h):
     return doc(w, h, "".join(b), defs)
 
 
-def tray_overlay_svg(w, h):
-    """Drawn above the tray's pieces: a thick friendly rim with a transparent window."""
-    m = 14
+def tray_overlay_svg(w, h, m):
+    """Drawn above the tray's pieces: a friendly rim m units wide around a transparent window."""
     outer = rrect(0, 0, w, h, 34, "#000")
     path_outer = "M34 0 H%s A34 34 0 0 1 %s 34 V%s A34 34 0 0 1 %s %s H34 A34 34 0 0 1 0 %s V34 A34 34 0 0 1 34 0 Z" % (
         f(w - 34), f(w), f(h - 34), f(w - 34), f(h), f(h - 34))
@@ -515,6 +514,7 @@ def catalogue(geo):
     for name, (w, h, border, header) in geo["panels"].items():
         out.append((C + "panel_%s.png" % name, w, h, K.panel(w, h, border=border, header=header), "png"))
     out.append((C + "ribbon_purple.png", 420, 90, ribbon_svg(420, 90, K.PURPLE), "png"))
+    out.append((C + "ribbon_small.png", 360, 86, ribbon_svg(360, 86, K.PURPLE), "png"))
     out.append((C + "ribbon_mint.png", 420, 90, ribbon_svg(420, 90, K.MINT_D), "png"))
     # choice screen
     P = R + "choosepuzzle/"
@@ -535,15 +535,15 @@ def catalogue(geo):
         svg, w, h = cloud_svg(i)
         out.append((Z + "cloud%d.png" % i, w, h, svg, "png"))
     tw, th = geo["tray_frame"]
-    out.append((Z + "puzzleboxoverlay.png", tw, th, tray_overlay_svg(tw, th), "png"))
+    out.append((Z + "puzzleboxoverlay.png", tw, th, tray_overlay_svg(tw, th, geo["tray_rim"]), "png"))
     out.append((Z + "traybg.png", tw, th, tray_svg(tw, th), "png"))
     pw, ph = geo["paper"]
     out.append((Z + "boardpaper.png", pw, ph, boardpaper_svg(pw, ph), "png"))
     out += _btn(Z + "btn_back.png", 92, K.CORAL, "back")
     out += _btn(Z + "btn_restart.png", 92, K.YELLOW_D, "restart")
     out += _btn(Z + "btn_book.png", 92, K.PURPLE, "book")
-    out += _btn(Z + "arrow_left.png", 70, K.YELLOW_D, "back")
-    out += _btn(Z + "arrow_right.png", 70, K.YELLOW_D, "next")
+    out += _btn(Z + "arrow_left.png", geo["arrow_size"], K.YELLOW_D, "back")
+    out += _btn(Z + "arrow_right.png", geo["arrow_size"], K.YELLOW_D, "next")
     out.append((Z + "reference.png", 92, 92, eye_toggle_svg(False), "png"))
     out.append((Z + "reference_sel.png", 92, 92, eye_toggle_svg(True), "png"))
     out.append((Z + "sparkle.png", 32, 32, particle_svg(), "png"))

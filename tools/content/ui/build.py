@@ -21,7 +21,8 @@ import texts  # noqa: E402
 
 # The board's own default geometry, used until the puzzle layouts exist.
 DEFAULT_BOARD = {"cx": 480.0, "cy": 622.0, "tray": (1118.0, 195.0, 570.0, 170.0)}
-TRAY_RIM = 14
+TRAY_RIM = 8
+ARROW = 58
 LEVELS = ("2x2", "3x3", "4x4", "4x6", "5x7")
 
 
@@ -55,8 +56,9 @@ def read_board():
         b = {"cx": ref[1], "cy": ref[2], "tray": ref[3]}
     top, left, w, h = b["tray"]
     b["tray_cx"], b["tray_cy"] = left + w / 2, top + h / 2
-    b["arrow_left_x"] = max(105 + 35, left - TRAY_RIM - 37)
-    b["arrow_right_x"] = min(855 - 35, left + w + TRAY_RIM + 37)
+    # the arrows sit just outside the tray's rim, but never past the edge a phone shows
+    b["arrow_left_x"] = max(105 + ARROW / 2, left - TRAY_RIM - ARROW / 2)
+    b["arrow_right_x"] = min(855 - ARROW / 2, left + w + TRAY_RIM + ARROW / 2)
     return b
 
 
@@ -112,17 +114,17 @@ def geometry():
     top, left, w, h = board["tray"]
     g = {"board": board,
          "tray_frame": (int(round(w + 2 * TRAY_RIM)), int(round(h + 2 * TRAY_RIM))),
-         "paper": (679 + 32, 960 + 32),
+         "paper": (679 + 24, 960 + 24), "tray_rim": TRAY_RIM, "arrow_size": ARROW,
          "mascot": read_mascot(),
          # the knob runs from 314 to 630 (centre 472); the groove reaches a little past both stops
          "track_w": 400, "track_notches": [],
-         "level": {"cx": 505, "cy": 650, "w": 700, "h": 760, "top": 270, "track_y": 790},
+         "level": {"cx": 505, "cy": 665, "w": 700, "h": 730, "top": 300, "track_y": 790},
          "tale": {"home": (152, 76), "browse": (258, 76), "puzzle": (808, 76),
                   "previous": (158, 1000), "next": (802, 1000)}}
     g["cloud_sizes"] = [art.cloud_svg(i)[1:] for i in range(1, 8)]
     # popup panels: size, border colour, header band
-    g["panels"] = {"level": (700, 760, "#4fb99a", None), "alert": (620, 460, "#8a6bbf", None),
-                   "camera": (640, 520, "#5fb3e4", None), "finish": (520, 580, "#f2a93b", None),
+    g["panels"] = {"level": (700, 730, "#4fb99a", None), "alert": (620, 460, "#8a6bbf", None),
+                   "camera": (640, 520, "#5fb3e4", None), "finish": (520, 540, "#f2a93b", None),
                    "readbook": (620, 640, "#8a6bbf", ("#e6dcf5", 98)), "finishtale": (600, 580, "#4fb99a", None)}
     return g
 

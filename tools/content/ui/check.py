@@ -57,6 +57,10 @@ FIXED.update({"resource/choosepuzzle/framedone%d.png" % L: (214, 291) for L in r
 # Files that other generators draw; they are named here but not sized or twinned by us.
 FOREIGN = ("dragon", "logo_")
 
+# Popups that may open turned by 90 degrees: a phone then shows canvas y 295-1045 of them.
+TURNABLE = ("resource/common/alertpopup.xml", "resource/common/chooselevelpopup.xml",
+            "resource/common/puzzlefinishedpopup.xml")
+
 problems = []
 
 
@@ -184,7 +188,9 @@ def check_screen(rel):
 def check_visible(rel, el, popup):
     """Controls and texts must lie where every device shows them."""
     iid = el.get("id") or ""
-    if iid in ("background", "scrollbg") or iid.startswith("cloud"):
+    # backgrounds and clouds fill the bands beyond the canvas; the tray's rim may graze the
+    # tablet's bottom edge (the tray itself is the layouts' and is checked against the rim below)
+    if iid in ("background", "scrollbg", "traybg", "puzzleboxoverlay") or iid.startswith("cloud"):
         return
     x, y = num(el, "left"), num(el, "top")
     if x is None or y is None:
@@ -195,6 +201,8 @@ def check_visible(rel, el, popup):
     if el.get("type") == T:
         w = 0 if el.get("align") != "center" else min(w, 200)
     ymin, ymax = (0, 1280) if popup else (26, 1306)
+    if rel in TURNABLE:
+        ymin, ymax = 295, 1045
     if x - w / 2 < 104.5 or x + w / 2 > 855.5 or y - h / 2 < ymin or y + h / 2 > ymax:
         bad("%s item %s (%s, %s, %sx%s) reaches outside the always-visible area" % (rel, el.get("id"), x, y, w, h))
 

@@ -147,7 +147,7 @@ def num(el, k, d=0.0):
         return d
 
 
-def draw_layer(cv, xml_rel, res=None, overrides=None, skip=(), dy=0.0, lang="es"):
+def draw_layer(cv, xml_rel, res=None, overrides=None, skip=(), dy=0.0, lang="es", after=None):
     """Draws one description file's items in document order; returns their positions by id."""
     root = ET.parse(os.path.join(ASSETS, xml_rel)).getroot()
     res = res or build.screens.resources_path(xml_rel)
@@ -202,8 +202,11 @@ def draw_layer(cv, xml_rel, res=None, overrides=None, skip=(), dy=0.0, lang="es"
             else:
                 cv.rect(x - fw / 2, y - fh / 2, fw, fh, "#ff00ff", 0.4)
 
+    after = after or {}
     for el in root.find("layer").findall("item"):
         item(el)
+        if el.get("id") in after:
+            after[el.get("id")]()
     return pos
 
 
@@ -240,10 +243,12 @@ def choosepuzzle(cv, levels=None):
 def board(cv, placed=6):
     g = build.geometry()
     b = g["board"]
-    pos = draw_layer(cv, "resource/puzzle/puzzlescreen.xml", skip={"referencebutton_sel", "puzzleboxoverlay"})
-    rng = random.Random(4)
-    for _ in range(11):
-        cv.img("resource/common/star.png", rng.randint(1, 960), rng.randint(101, 220), 20, 21, rng.choice([0.6, 0.8, 1]))
+    def stars():  # the star field lies just above the background
+        rng = random.Random(4)
+        for _ in range(11):
+            cv.img("resource/common/star.png", rng.randint(1, 960), rng.randint(101, 220), 20, 21, rng.choice([0.6, 0.8, 1]))
+    pos = draw_layer(cv, "resource/puzzle/puzzlescreen.xml", skip={"referencebutton_sel", "puzzleboxoverlay"},
+                     after={"background": stars})
     lay = os.path.join(ASSETS, "resource/puzzle/layouts/layout4x4.xml")
     if os.path.exists(lay):
         root = ET.parse(lay).getroot()
@@ -268,6 +273,10 @@ def board(cv, placed=6):
                                 % (esc(href(TALE + "page1.jpg") or ""), ax, ay, mid))
         # a few pieces lying in the tray at tray scale
         top, left, tw, th = b["tray"]
+        tray_clip = cv.uid()
+        cv.defs.append('<clipPath id="%s"><rect x="%s" y="%s" width="%s" height="%s"/></clipPath>'
+                       % (tray_clip, left + 1, top, tw - 1, th))
+        cv.parts.append('<g clip-path="url(#%s)">' % tray_clip)
         s = num(pz, "initscale", 0.3)
         pitch = num(pz, "piecewidth", 120)
         for k, i in enumerate(range(placed + 1, min(N, placed + 6) + 1)):
@@ -282,6 +291,7 @@ def board(cv, placed=6):
             cv.parts.append('<g transform="translate(%s %s) scale(%s) translate(%s %s)"><image href="%s" x="0" y="0" width="679" '
                             'height="960" preserveAspectRatio="none" mask="url(#%s)"/></g>'
                             % (sx, sy, s, -cx, -cy, esc(href(TALE + "page1.jpg") or ""), mid))
+        cv.parts.append("</g>")
     tcx, tcy = pos["puzzleboxoverlay"]
     tw, th = g["tray_frame"]
     cv.img("resource/puzzle/puzzleboxoverlay.png", tcx, tcy, tw, th)

@@ -138,8 +138,8 @@ def puzzlescreen(geo):
         image("referencebutton_sel", "reference_sel.png", 270, 72, 92, 92),
         button("restartbutton", "btn_restart", 690, 72, 92),
         button("bookbutton", "btn_book", 808, 72, 92),
-        button("leftarrow", "arrow_left", b["arrow_left_x"], tcy, 70),
-        button("rightarrow", "arrow_right", b["arrow_right_x"], tcy, 70),
+        button("leftarrow", "arrow_left", b["arrow_left_x"], tcy, geo["arrow_size"]),
+        button("rightarrow", "arrow_right", b["arrow_right_x"], tcy, geo["arrow_size"]),
     ]
     return scene("puzzle", items)
 
@@ -267,15 +267,17 @@ def camerapopup(geo):
 
 
 def puzzlefinishedpopup(geo):
+    # the victory stars come at y 430 (x 410 + 85 per star); turned sideways, a phone shows
+    # canvas y 295-1045 of this popup, so the title and close button stay below y 295
     return scene("puzzlefinishedpopup", [
-        image("panel", "panel_finish.png", 580, 540, 520, 580),
-        image("titleribbon", "ribbon_purple.png", 580, 316, 420, 90),
-        text("popuptitle", 580, 308, "¡Muy bien!", size=38, colour=WHITE, width=360, shadow=3),
-        text("subtitle", 580, 530, "¡Has terminado el puzzle!", size=28, font=FONT_BODY, colour=INK, width=420),
-        button("bookbutton", "btn_book", 480, 672, 124),
-        button("restartbutton", "btn_restart", 680, 672, 124),
-        button("closebutton", "btn_close", 786, 300, 84),
-        dragon_animated(geo, 268, 862),
+        image("panel", "panel_finish.png", 580, 570, 520, 540),
+        image("titleribbon", "ribbon_small.png", 570, 342, 360, 86),
+        text("popuptitle", 570, 334, "¡Muy bien!", size=38, colour=WHITE, width=300, shadow=3),
+        text("subtitle", 580, 540, "¡Has terminado el puzzle!", size=28, font=FONT_BODY, colour=INK, width=420),
+        button("bookbutton", "btn_book", 480, 682, 124),
+        button("restartbutton", "btn_restart", 680, 682, 124),
+        button("closebutton", "btn_close", 796, 344, 84),
+        dragon_animated(geo, 268, 872),
     ])
 
 

@@ -20,9 +20,9 @@ using SceneFactory = std::function<ScenePtr()>;
 
 struct SceneOptions {
   // "fade" (out, then in, half the time each), "crossFade" (both at once), or empty / "none".
-  std::string effect;
+  std::string effect{};
   double time = 500;  // ms, for the whole transition
-  SceneParams params;
+  SceneParams params{};
   bool isModal = false;  // overlays: swallow every touch outside the overlay's content
 };
 

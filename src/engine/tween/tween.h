@@ -21,13 +21,13 @@ using TweenHandle = uint64_t;  // 0 is never a tween
 
 // Target values (for `to`) or start values (for `from`); absent ones are left alone.
 struct TweenProps {
-  std::optional<double> x, y, xScale, yScale, rotation, alpha;
+  std::optional<double> x{}, y{}, xScale{}, yScale{}, rotation{}, alpha{};
 
   // A free numeric channel for anything else (a scroll position, a volume): `set` receives
   // the eased value from `from` to `to`. With `get`, the start value is read from it when
   // the delay ends instead of taking `from`.
-  std::function<void(double)> set;
-  std::function<double()> get;
+  std::function<void(double)> set{};
+  std::function<double()> get{};
   double from = 0, to = 0;
 };
 
@@ -35,10 +35,10 @@ struct TweenOptions {
   double time = 500;  // ms; 0 completes on the next step
   double delay = 0;   // ms
   Ease ease = ease::linear;
-  std::function<void()> onComplete;
-  std::string tag;
+  std::function<void()> onComplete{};
+  std::string tag{};
   // Extra weak owner, e.g. for a tween with no display object (only the `set` channel).
-  Lifetime owner;
+  Lifetime owner{};
 };
 
 class Tweens {

@@ -244,8 +244,7 @@ TEST_F(SceneTest, ParamsReachCreateAndShow) {
   };
   std::string got;
   sm.registerScene("taker", [&] { return std::make_shared<Taker>(&got); });
-  SceneOptions o;
-  o.params = SceneParams{{"puzzleId", "custom"}, {"rows", 4}};
+  SceneOptions o{.effect = "fade", .time = 0, .params = {{"puzzleId", "custom"}, {"rows", 4}}};
   o.params.set("handler", [&] { got += "handled"; });
   sm.gotoScene("taker", o);
   frame();

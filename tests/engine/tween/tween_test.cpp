@@ -147,6 +147,19 @@ TEST_F(TweenTest, RemovedOrDroppedObjectStopsItsTweensSilently) {
   EXPECT_EQ(tweens.count(), 0u);
 }
 
+TEST_F(TweenTest, RemovingAGroupStopsTheTweensOfItsWholeSubtree) {
+  auto inner = engine::Group::create();
+  auto leaf = engine::Group::create();
+  obj->insert(inner);
+  inner->insert(leaf);
+  tweens.to(leaf, {.alpha = 0.5}, {.time = 100, .onComplete = [&] { done.push_back("leaf"); }});
+  frame();
+  obj->removeSelf();
+  frame(4);
+  EXPECT_TRUE(done.empty());
+  EXPECT_EQ(tweens.count(), 0u);
+}
+
 TEST_F(TweenTest, CancelByHandleTagAndObject) {
   auto other = engine::Group::create();
   stage->insert(other);

@@ -205,7 +205,11 @@ def main():
     for rel, fn in screens.SCREENS.items():
         write_if_changed(os.path.join(ASSETS, rel), fn(geo))
     log("%d description files" % len(screens.SCREENS))
-    write_if_changed(os.path.join(HERE, "keys.txt"), "".join(k + "\n" for k in used_keys()))
+    keys = used_keys()
+    write_if_changed(os.path.join(HERE, "keys.txt"), "".join(k + "\n" for k in keys))
+    # the same keys with the translations the description files carry, for strings.lan
+    rows = ["\t".join(texts.LANGS)] + ["\t".join(t for _, t in texts.translations(k)) for k in keys]
+    write_if_changed(os.path.join(HERE, "translations.tsv"), "".join(r + "\n" for r in rows))
 
 
 def used_keys():

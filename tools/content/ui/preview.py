@@ -52,9 +52,10 @@ def font_families():
                 name, fn = (s.strip() for s in line.split("=", 1))
                 ttf = os.path.join(ASSETS, "resource/fonts", fn)
                 try:
-                    fam = subprocess.run(["fc-scan", "--format", "%{family[0]}", ttf], capture_output=True,
-                                         text=True, check=True).stdout.strip()
-                    table[name] = fam
+                    fam = subprocess.run(["fc-scan", "--format", "%{family[0]}|%{style[0]}", ttf],
+                                         capture_output=True, text=True, check=True).stdout.strip()
+                    family, _, style = fam.partition("|")
+                    table[name] = (family, "bold" if "Bold" in style else "normal")
                 except (OSError, subprocess.CalledProcessError):
                     pass
     return table
@@ -87,9 +88,8 @@ class Canvas:
                           'preserveAspectRatio="none"%s%s/>' % (esc(ref), cx - w / 2, cy - h / 2, w, h, alpha, extra, tr))
 
     def text(self, s, x, y, size, font, colour, width, align="center", valign="center", shadow=None):
-        fam = self.fonts.get(font, "DejaVu Sans")
-        bold = "bold" if "Bold" in font and font not in self.fonts else "normal"
-        lines = wrap(s, size, width)
+        fam, bold = self.fonts.get(font, ("DejaVu Sans", "bold" if "Bold" in font else "normal"))
+        lines = wrap(s, size * WIDTH_FACTOR.get(font, 0.55) / 0.5, width)
         lh = size * 1.2
         total = lh * len(lines)
         top = {"top": y, "center": y - total / 2, "bottom": y - total}[valign]
@@ -354,8 +354,12 @@ def shop(cv):
 def tale(cv):
     draw_layer(cv, "resource/talescreen.xml")
     cv.img(TALE + "scene1/background.jpg", 480, 666, 960, 1332)
-    cv.rect(0, 1080, 960, 252, "#ffffff", 0.15)
-    cv.text("(text band of the tale scene)", 480, 1200, 26, "", "#ffffff", 700)
+    # the scene's text window as book.xml places it (item "text1"), with a line of its text
+    cv.rect(482.25 - 345, 1192.5 - 100, 690, 200, "#ffffff", 0.0, 'stroke="#ffffff" stroke-dasharray="6 6"')
+    cv.text("En lo alto de la montaña, dentro de una cueva tibia, vivía Chispa, un dragón pequeño y redondo.",
+            137 + 20, 1092 + 20, 32, "Andika", "#3d2c55", 640, align="left", valign="top")
+    cv.img("resource/talescreenui/scrollline.png", 137 + 719, 1092 + 85, 5, 164)
+    cv.img("resource/talescreenui/scrollbutton.png", 137 + 719, 1092 + 16, 11, 38)
     draw_layer(cv, "resource/talescreenui/talescreenui.xml")
 
 
@@ -380,6 +384,8 @@ PREVIEWS = {
 }
 
 FONTS = {}
+# average glyph width per font size, for the preview's rough line breaking
+WIDTH_FACTOR = {"Questrian": 0.62, "Bariol-Bold": 0.53}
 
 
 def main():

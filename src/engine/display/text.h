@@ -58,6 +58,11 @@ class Text : public DisplayObject {
   float height() const override;
   // The lines as wrapped (for layout code and tests).
   const std::vector<std::string>& lines() const;
+  // The rasterised lines (white glyphs), made now if needed; nothing for empty text.
+  const TexturePtr& raster() const {
+    layout();
+    return raster_;
+  }
   // How many times the pixels were made; tests use it to check that nothing is redone.
   int rasterCount() const { return rasterCount_; }
 

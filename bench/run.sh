@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the benchmarks from a build folder made with -DFABULA_BENCH=ON (argument: that folder).
+# The OpenGL runs and the real-loop idle measurement need an X display; Xvfb is started if none.
+set -euo pipefail
+build="${1:?usage: bench/run.sh BUILD_DIR}"
+bin="$build/bench/bench_display"
+[[ -x "$bin" ]] || { echo "bench: $bin not built (configure with -DFABULA_BENCH=ON)" >&2; exit 1; }
+
+xvfb_pid=""
+cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+if [[ -z "${DISPLAY:-}" ]]; then
+  Xvfb :99 -screen 0 1920x1440x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=:99
+  sleep 1
+fi
+export SDL_AUDIODRIVER=dummy
+# Mesa under Xvfb: the llvmpipe rasteriser with two threads, as the targets assume.
+export LP_NUM_THREADS=2
+
+echo "== engine overhead: display tree (a) vs bare SDL calls (b), 750x1334, 46 objects"
+SDL_VIDEODRIVER=dummy "$bin" frame software 300
+SDL_VIDEODRIVER=x11 "$bin" frame opengl 300 || echo "bench: no OpenGL renderer here"
+echo "== update step alone"
+SDL_VIDEODRIVER=dummy "$bin" update 3000
+echo "== real loop CPU use, 10 s each"
+SDL_VIDEODRIVER=x11 "$bin" idle 10
+SDL_VIDEODRIVER=x11 "$bin" busy 10

@@ -136,6 +136,22 @@ std::optional<Tag> findTag(std::string_view s, std::size_t pos) {
 
 // ---- XmlNode ----
 
+// Frees the subtree without recursion, so a very deep document (say from the banner feed)
+// cannot exhaust the stack. Nodes someone else still holds are left to that holder.
+XmlNode::~XmlNode() {
+  pGroups.clear();
+  std::vector<XmlNodePtr> pending = std::move(pChildren);
+  while (!pending.empty()) {
+    XmlNodePtr n = std::move(pending.back());
+    pending.pop_back();
+    if (n.use_count() == 1) {
+      n->pGroups.clear();
+      for (auto& c : n->pChildren) pending.push_back(std::move(c));
+      n->pChildren.clear();
+    }
+  }
+}
+
 void XmlNode::addChild(XmlNodePtr child) {
   if (!child) return;
   pGroups[child->name()].push_back(child);

@@ -47,6 +47,11 @@ class XmlNode {
  public:
   XmlNode() = default;
   explicit XmlNode(std::string name) : pName(std::move(name)) {}
+  XmlNode(const XmlNode&) = default;
+  XmlNode(XmlNode&&) = default;
+  XmlNode& operator=(const XmlNode&) = default;
+  XmlNode& operator=(XmlNode&&) = default;
+  ~XmlNode();
 
   // Element name; empty for the document node.
   const std::string& name() const { return pName; }

@@ -165,6 +165,19 @@ TEST(XmlParser, NestingFailures) {
   }
 }
 
+TEST(XmlParser, VeryDeepDocumentIsFreedWithoutExhaustingTheStack) {
+  const int depth = 300000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  auto r = XMLParser().ParseXmlText(text);
+  ASSERT_TRUE(r);
+  XmlNodePtr kept = r.document->first("a")->children()[0];  // a subtree someone still holds
+  r.document.reset();
+  EXPECT_EQ(kept->numChildren(), 1u);
+  EXPECT_EQ(kept->children()[0]->name(), "a");
+}
+
 TEST(XmlParser, ToStringLayout) {
   XMLParser p;
   auto config = XMLParser::newNode("config");

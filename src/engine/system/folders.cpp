@@ -81,7 +81,7 @@ std::string defaultTemporaryDir() {
 }
 
 bool ensureWritableDir(const std::string& dir, const char* what) {
-  if (makeDirs(dir)) return true;
+  if (dir.empty() || makeDirs(dir)) return true;
   log(std::string("Error: cannot create the ") + what + " folder: " + dir);
   return false;
 }

@@ -94,7 +94,7 @@ def bg1(doc):
               doc.lin([(0, "#9bd17a"), (1, "#5ea865")], 0, 980, 0, 1332, user=True))
     o += B.grass_tufts(doc, 11, 26, 0, 960, 1030, 1320, "#4f9e5e")
     o += B.flowers(doc, 12, 14, 30, 930, 1040, 1300)
-    o += B.rock(doc, 140, 1060, 160, 90, "#a995c9", "#7b6aa0")
+    o += B.rock(doc, 250, 1075, 150, 70, "#a995c9", "#7b6aa0")
     o += B.round_tree(doc, 120, 1010, 1.1, "#7cc47e", "#4f9e5e")
     return o
 
@@ -169,16 +169,16 @@ def bg2(doc):
 def f2_star(doc, seq, i, n):
     t = i / n
     trail = doc.lin([(0, "#fff6c0", 0), (0.7, "#ffe27a", 0.55), (1, "#fffbe0", 0.95)], 0, 0, 1, 1)
-    o = path("M14 22Q170 96 330 176L318 200Q160 120 14 22Z", trail)
-    o += path("M40 30Q180 100 326 184", stroke="#ffffff", sw=3, op=0.7)
+    o = path("M10 16Q170 90 336 166L318 212Q160 126 10 16Z", trail)
+    o += path("M30 24Q180 100 326 186", stroke="#ffffff", sw=5, op=0.75)
     rng = random.Random(3)
     for j in range(10):
         u = rng.random()
         x, y = 40 + 280 * u, 30 + 150 * u + rng.uniform(-16, 16)
         lv = 0.5 + 0.5 * math.sin(TAU * (t + rng.random()))
         o += path(sparkle_path(x, y, 4 + 8 * lv * u), "#fff6c0", op=0.3 + 0.7 * lv)
-    o += B.glow(doc, 330, 186, 66, "#fff2a8", 0.9)
-    o += C.lumi(doc, 330, 186, 0.62, rot=20 + 8 * math.sin(TAU * t), eyes="closed" if i % 3 else "sleepy",
+    o += B.glow(doc, 330, 186, 72, "#fff2a8", 0.95)
+    o += C.lumi(doc, 330, 186, 0.72, rot=20 + 8 * math.sin(TAU * t), eyes="closed" if i % 3 else "sleepy",
                 mouth="o", glow=0)
     return o
 
@@ -233,7 +233,7 @@ def bg3(doc):
 @fig(3, "chispa", ("fly", 1))
 def f3_chispa(doc, seq, i, n):
     a = math.cos(TAU * i / n)
-    return C.chispa(doc, 205, 175 + 8 * a, 1.05, rot=14, pose="fly", wing=15 + 35 * a, arm_l=120, arm_r=110,
+    return C.chispa(doc, 205, 172 + 6 * a, 1.2, rot=14, pose="fly", wing=15 + 35 * a, arm_l=120, arm_r=110,
                     eyes="open", look=(2, 5), mouth="smile", tail=math.sin(TAU * i / n))
 
 
@@ -250,7 +250,8 @@ def garden(doc, night=False):
                       0, 720, 0, 1332, user=True))
     o += B.fence(doc, 560, 960, 650 + 10, "#f3e3c3" if not night else "#9c93b8", "#d8c29b" if not night else "#7a729a")
     # the path to the door and the flower beds
-    o += path("M250 760Q240 900 150 1332L420 1332Q330 900 320 760Z", "#e9d3a8" if not night else "#5a5878", op=0.9)
+    if not night:
+        o += path("M250 760Q240 900 150 1332L420 1332Q330 900 320 760Z", "#e9d3a8", op=0.9)
     o += B.flowers(doc, 43, 22, 420, 950, 760, 860, s=1.0)
     o += B.flowers(doc, 44, 10, 0, 140, 780, 900, s=1.0)
     o += B.grass_tufts(doc, 45, 30, 0, 960, 780, 1320, "#4f9e5e" if not night else "#2e5552", 0.8)
@@ -337,13 +338,23 @@ def f5_fireflies(doc, seq, i, n):
 # ---------------------------------------------------------------- 6: Lumi explains
 @bg(6)
 def bg6(doc):
-    o = forest(doc, 61, (480, 640))
-    o += B.stars(doc, 62, 40, 120, 860, 20, 420, 0.2)
-    o += B.fern(doc, 90, 1080, 1.2, 15) + B.fern(doc, 880, 1080, 1.2, -15)
-    o += C.lia(doc, 220, 910, 1.0, arm_l=15, arm_r=30, look=(4, -4), mouth="smile")
-    o += C.chispa(doc, 730, 900, 1.1, look=(-6, -5), arm_l=30, arm_r=20, mouth="smile")
-    o += path(ridge(-40, 1000, 1120, [(6, 90)], 0.6, 40), "#102a25")
-    o += B.grass_tufts(doc, 63, 20, 0, 960, 1120, 1320, "#2e6e5a", 0.7)
+    # a clearing in the forest, open to the night sky Lumi has to go back to
+    o = B.sky(doc, "night", 0, 1100)
+    o += B.stars(doc, 62, 110, 0, 960, 0, 760, 0.18)
+    o += B.glow(doc, 480, 640, 380, "#ffe27a", 0.3)
+    o += B.hill(doc, 820, [(20, 150), (8, 50)], 0.8, "#2d4f6a", "#213b52")
+    for j, x in enumerate((-20, 40, 110, 850, 920, 990)):
+        o += B.pine(doc, x, 900 + (j % 2) * 40, 2.2 + 0.3 * (j % 3), "#1f4a52", "#163a45", "#163a45")
+    o += path(ridge(-40, 1000, 960, [(12, 120), (6, 40)], 0.6, 40),
+              doc.lin([(0, "#3c7a5e"), (1, "#1d4a3c")], 0, 940, 0, 1332, user=True))
+    # a fallen log for Lia
+    o += rect(110, 960, 240, 54, doc.lin([(0, "#9a6a45"), (1, "#6e4a2e")]), rx=26)
+    o += ellipse(338, 987, 18, 27, "#c79a6a") + ellipse(338, 987, 9, 14, "#9a6a45")
+    o += B.fern(doc, 60, 1090, 1.0, 15) + B.fern(doc, 900, 1090, 1.0, -15)
+    o += C.lia(doc, 235, 900, 1.0, pose="sit", arm_l=15, arm_r=30, look=(4, -4), mouth="smile")
+    o += C.chispa(doc, 730, 930, 1.1, look=(-6, -5), arm_l=30, arm_r=20, mouth="smile")
+    o += B.grass_tufts(doc, 63, 22, 0, 960, 1020, 1320, "#2e6e5a", 0.7)
+    o += B.flowers(doc, 64, 8, 0, 960, 1060, 1300, ("#b9a3df", "#ffffff"))
     return o
 
 
@@ -384,12 +395,19 @@ def bg7(doc):
 @fig(7, "riders", ("fly", 1))
 def f7_riders(doc, seq, i, n):
     a = math.cos(TAU * i / n)
-    bob = 6 * a
-    o = C.lia(doc, 292, 118 + bob, 0.62, rot=8, pose="sit", arm_l=150, arm_r=100, eyes="happy", mouth="open",
-              scarf=math.sin(TAU * i / n))
-    o += C.chispa(doc, 215, 215 + bob, 1.0, rot=10, pose="fly", wing=15 + 35 * a, arm_l=120, arm_r=110,
-                  eyes="happy", mouth="grin", tail=math.sin(TAU * i / n))
-    o += C.lumi(doc, 350, 72 + bob, 0.42, eyes="open", mouth="open", glow=0.6)
+    bob = 5 * a
+    k = 1.22
+    cx, cy = 228, 176 + bob
+    o = C.chispa(doc, cx, cy, 1.05 * k, rot=4, pose="fly", wing=20 + 35 * a, arm_l=-25, arm_r=-25,
+                 eyes="happy", mouth="grin", tail=math.sin(TAU * i / n))
+    # Lia hangs safely in Chispa's hands and holds Lumi up high
+    lx, ly = cx + 4 * k, cy + 92 * k
+    o += C.lia(doc, lx, ly, 0.55 * k, rot=-4 + 3 * a, pose="sit", arm_l=40, arm_r=135, eyes="happy", mouth="open",
+               scarf=math.sin(TAU * i / n))
+    o += C.lumi(doc, lx + 50 * k, ly - 80 * k, 0.34 * k, eyes="open", mouth="open", glow=0.7)
+    for side in (-1, 1):
+        o += circle(lx + side * 26 * k, ly - 50 * k, 11.5 * k, C.MINT)
+        o += circle(lx + side * 22 * k, ly - 46 * k, 4.5 * k, C.CREAM)
     return o
 
 
@@ -464,7 +482,7 @@ FIG[(8, "rain")] = (f8_rain, None)
 @fig(8, "lightning", False)
 def f8_lightning(doc, seq, i, n):
     o = rect(0, 0, 960, 1332, "#f4f0ff", op=0.35)
-    bolt = "M650 0L600 240L660 250L560 520L620 530L520 800L700 460L640 450L740 230L680 220L740 0Z"
+    bolt = "M800 0L770 180L815 188L752 400L798 406L740 640L860 360L815 354L880 170L836 164L880 0Z"
     o += path(bolt, "#fff7b0", op=0.5, stroke="#fff7b0", sw=24)
     o += path(bolt, "#fffbe0")
     return o
@@ -518,10 +536,10 @@ def bg10(doc):
     o = B.sky(doc, "day", 0, 900)
     o += B.sun(doc, 120, 360, 50)
     o += B.hill(doc, 720, [(30, 200)], 1.0, "#a8dc8c", "#86c77a")
-    o += B.windmill(doc, 770, 720 + 200 * 0.75, 0.75)
     o += path(smooth([(-40, 980), (200, 900), (420, 760), (640, 560), (820, 440), (1000, 400)]) + "L1000 1400L-40 1400Z",
               doc.lin([(0, "#8fd07a"), (1, "#4f9e5e")], 0, 400, 0, 1332, user=True))
     o += B.windmill(doc, 235, 560 + 200 * 1.2, 1.2)
+    o += B.windmill(doc, 770, 720 + 200 * 0.75, 0.75)
     # the winding path to the top
     o += path(smooth([(430, 1332), (560, 1180), (380, 1040), (560, 900), (720, 700), (880, 470)]),
               stroke="#f1ddb0", sw=44, op=0.95)
@@ -529,7 +547,7 @@ def bg10(doc):
     o += B.grass_tufts(doc, 102, 30, 0, 960, 880, 1320, "#3f8f50")
     o += C.chispa(doc, 600, 890, 0.8, flip=True, look=(5, -4), eyes="open", mouth="grin", arm_l=60, arm_r=100, wing=30)
     o += C.lia(doc, 470, 1000, 0.7, arm_l=15, arm_r=150, eyes="happy", mouth="open", scarf=1)
-    o += C.lumi(doc, 535, 720, 0.32, eyes="open", mouth="smile", glow=0.6)
+    o += C.lumi(doc, 540, 740, 0.46, eyes="open", mouth="smile", glow=0.7)
     return o
 
 
@@ -549,14 +567,20 @@ def f10_clouds(doc, seq, i, n):
 # ---------------------------------------------------------------- 11: at the top, too high
 @bg(11)
 def bg11(doc):
-    o = B.sky(doc, "sunset", 0, 1100)
-    o += B.stars(doc, 111, 30, 0, 960, 0, 300, 0.2)
-    o += B.sun(doc, 800, 820, 70)
-    o += B.hill(doc, 880, [(16, 160)], 1.2, "#c48bc2", "#a06aa8")
-    o += B.hill(doc, 930, [(12, 120)], 2.3, "#8f6aa8", "#6c4f8e")
+    o = rect(-20, -20, 1000, 1372, doc.lin([(0, "#6f9fe0"), (0.5, "#c7b6e8"), (0.8, "#ffd0a0"), (1, "#ffc27a")],
+                                         0, 0, 0, 1100, user=True))
+    o += B.stars(doc, 111, 20, 0, 960, 0, 260, 0.3)
+    # Lumi's empty place among the stars, far, far up
+    o += path(star_path(520, 110, 44, 22), "none", stroke="#fff6d0", sw=4, op=0.8)
+    for j in range(9):
+        o += circle(470 - j * 6, 190 + j * 38, 4, "#fff6d0", op=0.75 - j * 0.06)
+    o += B.cloud(doc, 160, 420, 0.7, "#ffffff", "#f3dcef", op=0.8)
+    o += B.cloud(doc, 800, 330, 0.55, "#ffffff", "#f3dcef", op=0.8)
+    o += B.hill(doc, 900, [(16, 160)], 1.2, "#b7a0d8", "#9a84c4")
+    o += B.hill(doc, 950, [(12, 120)], 2.3, "#8faee0", "#7a96cc")
     o += path(smooth([(-40, 1060), (200, 980), (480, 940), (760, 960), (1000, 1020)]) + "L1000 1400L-40 1400Z",
-              doc.lin([(0, "#7fbf6e"), (1, "#3f7a4c")], 0, 940, 0, 1332, user=True))
-    o += C.lia(doc, 200, 930, 0.9, pose="sit", arm_l=15, arm_r=60, look=(4, -3), mouth="smile")
+              doc.lin([(0, "#8fcf72"), (1, "#3f7a4c")], 0, 940, 0, 1332, user=True))
+    o += C.lia(doc, 200, 930, 0.9, pose="sit", arm_l=15, arm_r=60, look=(4, -3), mouth="o")
     o += B.flowers(doc, 112, 10, 0, 960, 1010, 1300)
     o += B.grass_tufts(doc, 113, 24, 0, 960, 1000, 1320, "#3f7a4c")
     return o
@@ -616,10 +640,14 @@ def bg13(doc):
     o += B.hill(doc, 960, [(14, 160)], 0.7, "#8f6aa8", "#6c4f8e")
     o += path(smooth([(-40, 1060), (260, 1000), (520, 990), (760, 1000), (1000, 1050)]) + "L1000 1400L-40 1400Z",
               doc.lin([(0, "#6fae6a"), (1, "#3a6e48")], 0, 980, 0, 1332, user=True))
-    # warm air rising from Chispa to the kite
-    for j, (dx, op) in enumerate(((-30, 0.5), (0, 0.6), (30, 0.5))):
-        pts = [(380 + dx + 30 * math.sin(t * 1.5 + j), 840 - t * 70) for t in range(0, 8)]
-        o += path(smooth(pts), stroke="#ffd0a0", sw=14 - j * 2, op=op)
+    # warm air rising from Chispa to the kite: a soft glowing stream with little curls
+    o += path("M360 840Q330 700 420 600Q500 520 540 470L600 500Q540 560 480 640Q410 730 410 850Z",
+              doc.lin([(0, "#ffb36b", 0.55), (1, "#ffe9a8", 0)], 0, 1, 0, 0))
+    for j, (x, y, r) in enumerate(((395, 760, 22), (430, 670, 18), (480, 600, 15), (520, 540, 12))):
+        o += path("M%s %sA%s %s 0 1 1 %s %s" % (f(x - r), f(y), f(r), f(r), f(x), f(y - r)),
+                  stroke="#fff0c8", sw=4, op=0.8)
+    for x, y in ((370, 700), (455, 635), (500, 560), (420, 560)):
+        o += path(sparkle_path(x, y, 9), "#ffe9a8", op=0.9)
     o += path("M720 900Q640 700 560 560", stroke="#fff3d6", sw=2.5, op=0.9)
     o += C.chispa(doc, 330, 930, 1.05, look=(4, -6), eyes="open", mouth="blow", arm_l=40, arm_r=80, wing=35)
     o += C.lia(doc, 730, 950, 0.85, arm_r=150, arm_l=15, eyes="happy", mouth="open", scarf_on=False, flip=True)
@@ -637,7 +665,6 @@ def f13_kite(doc, seq, i, n):
 def bg14(doc):
     o = B.sky(doc, "deepnight", 0, 1200)
     o += B.stars(doc, 141, 220, 0, 960, 0, 1000, 0.2)
-    o += path(smooth([(100, 520), (170, 600), (300, 640), (330, 760)]), stroke="#ffffff", sw=2, op=0.25)
     o += B.hill(doc, 1000, [(30, 180), (10, 50)], 0.3, "#2e2a6a", "#231f55")
     o += path(smooth([(-40, 1110), (260, 1050), (520, 1030), (760, 1050), (1000, 1100)]) + "L1000 1400L-40 1400Z",
               doc.lin([(0, "#2f5a5a"), (1, "#1b3438")], 0, 1030, 0, 1332, user=True))
@@ -660,8 +687,8 @@ def bg15(doc):
     o += B.moon(doc, 200, 200, 46, face=True)
     o += ellipse(540, 1050, 330, 60, doc.lin([(0, "#7b5fb0"), (1, "#5a4290")]))
     o += ellipse(540, 1042, 300, 44, "#8a6bbf", op=0.6)
-    o += C.lia(doc, 290, 960, 0.8, pose="sit", eyes="closed", mouth="sleep", head_tilt=14, arm_l=20, arm_r=30,
-               scarf_on=False)
+    # Lia lies on the blanket with her head against Chispa's side
+    o += C.lia(doc, 226, 1030, 0.8, rot=78, eyes="closed", mouth="sleep", arm_l=150, arm_r=10, scarf_on=False)
     return o
 
 

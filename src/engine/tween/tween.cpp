@@ -7,14 +7,31 @@
 namespace engine {
 
 TweenHandle Tweens::to(const ObjectPtr& target, TweenProps props, TweenOptions opts) {
-  return add(target, std::move(props), std::move(opts), false);
+  return add(target, std::move(props), std::move(opts));
 }
 
 TweenHandle Tweens::from(const ObjectPtr& target, TweenProps props, TweenOptions opts) {
-  return add(target, std::move(props), std::move(opts), true);
+  // The object takes the start values at once and returns to where it is now, so its end
+  // state never shows during the delay.
+  if (target) {
+    DisplayObject& o = *target;
+    auto swap = [&](std::optional<double>& p, float now, void (DisplayObject::*set)(float)) {
+      if (!p) return;
+      const double start = *p;
+      p = now;
+      (o.*set)(static_cast<float>(start));
+    };
+    swap(props.x, o.x(), &DisplayObject::setX);
+    swap(props.y, o.y(), &DisplayObject::setY);
+    swap(props.xScale, o.xScale(), &DisplayObject::setXScale);
+    swap(props.yScale, o.yScale(), &DisplayObject::setYScale);
+    swap(props.rotation, o.rotation(), &DisplayObject::setRotation);
+    swap(props.alpha, o.alpha(), &DisplayObject::setAlpha);
+  }
+  return add(target, std::move(props), std::move(opts));
 }
 
-TweenHandle Tweens::add(const ObjectPtr& target, TweenProps props, TweenOptions opts, bool isFrom) {
+TweenHandle Tweens::add(const ObjectPtr& target, TweenProps props, TweenOptions opts) {
   Tween t;
   t.id = nextId_++;
   t.target = target;
@@ -23,26 +40,13 @@ TweenHandle Tweens::add(const ObjectPtr& target, TweenProps props, TweenOptions 
   t.opts = std::move(opts);
   if (!t.opts.ease) t.opts.ease = ease::linear;
   t.created = clock_.nowMs();
-  t.isFrom = isFrom;
-  if (isFrom && target) {
-    // The destination of a "from" tween is where the object is at this call.
-    auto keep = [](std::optional<Channel>& ch, const std::optional<double>& start, double now) {
-      if (start) ch = Channel{*start, now};
-    };
-    keep(t.x, t.props.x, target->x());
-    keep(t.y, t.props.y, target->y());
-    keep(t.xScale, t.props.xScale, target->xScale());
-    keep(t.yScale, t.props.yScale, target->yScale());
-    keep(t.rotation, t.props.rotation, target->rotation());
-    keep(t.alpha, t.props.alpha, target->alpha());
-  }
   tweens_.push_back(std::move(t));
   return tweens_.back().id;
 }
 
 void Tweens::start(Tween& t, DisplayObject* obj) {
   t.started = true;
-  if (obj && !t.isFrom) {
+  if (obj) {
     auto read = [](std::optional<Channel>& ch, const std::optional<double>& target, double now) {
       if (target) ch = Channel{now, *target};
     };

@@ -48,7 +48,9 @@ class Tweens {
   // Moves the target's properties from their values when the delay ends to `props`.
   // The target may be null for a tween of the `set` channel only.
   TweenHandle to(const ObjectPtr& target, TweenProps props, TweenOptions opts = {});
-  // Moves the target from `props` to the values it has now (read at this call).
+  // Moves the target from `props` back to the values it has now: it takes the `props`
+  // values at this call (so nothing jumps after a delay) and returns to its present ones.
+  // The free channel runs from `from` to `to` as with `to`.
   TweenHandle from(const ObjectPtr& target, TweenProps props, TweenOptions opts = {});
 
   bool cancel(TweenHandle h);
@@ -83,12 +85,12 @@ class Tweens {
     double created = 0;  // clock time at creation
     double begin = 0;    // when the delay ended (valid once started)
     double pausedAt = 0;
-    bool started = false, paused = false, dead = false, isFrom = false;
+    bool started = false, paused = false, dead = false;
     std::optional<Channel> x, y, xScale, yScale, rotation, alpha, custom;
   };
   Tween* find(TweenHandle h);
   const Tween* find(TweenHandle h) const;
-  TweenHandle add(const ObjectPtr& target, TweenProps props, TweenOptions opts, bool isFrom);
+  TweenHandle add(const ObjectPtr& target, TweenProps props, TweenOptions opts);
   static void start(Tween& t, DisplayObject* obj);
   static void apply(Tween& t, DisplayObject* obj, double progress, bool end);
   void sweep();

@@ -195,7 +195,10 @@ TEST_F(TweenTest, FromStartsAtTheGivenValuesAndEndsWhereTheObjectWas) {
   obj->setPosition(10, 20);
   TweenProps p;
   p.x = 110;
-  tweens.from(obj, p, opts(100));
+  tweens.from(obj, p, opts(100, 100));
+  EXPECT_EQ(obj->x(), 110.f);  // at the start values at once, also through the delay
+  frame(3);
+  EXPECT_EQ(obj->x(), 110.f);
   frame();
   EXPECT_NEAR(obj->x(), 110 - 100.0 / 3, 0.01);
   EXPECT_EQ(obj->y(), 20.f);

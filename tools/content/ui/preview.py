@@ -147,8 +147,9 @@ def num(el, k, d=0.0):
         return d
 
 
-def draw_layer(cv, xml_rel, res=None, overrides=None, skip=(), dy=0.0, lang="es", after=None):
+def draw_layer(cv, xml_rel, res=None, overrides=None, skip=(), dy=0.0, lang=None, after=None):
     """Draws one description file's items in document order; returns their positions by id."""
+    lang = lang or LANG
     root = ET.parse(os.path.join(ASSETS, xml_rel)).getroot()
     res = res or build.screens.resources_path(xml_rel)
     overrides = overrides or {}
@@ -384,13 +385,16 @@ PREVIEWS = {
 }
 
 FONTS = {}
+LANG = "es"
 # average glyph width per font size, for the preview's rough line breaking
 WIDTH_FACTOR = {"Questrian": 0.62, "Bariol-Bold": 0.53}
 
 
 def main():
-    global FONTS
+    global FONTS, LANG, OUT
     FONTS = font_families()
+    if len(sys.argv) > 2:  # preview.py LANG DIR: the same previews in another language, elsewhere
+        LANG, OUT = sys.argv[1], sys.argv[2]
     os.makedirs(OUT, exist_ok=True)
     env = dict(os.environ)
     fdir = os.path.join(ASSETS, "resource/fonts")
@@ -412,7 +416,7 @@ def main():
             subprocess.run(["rsvg-convert", src, "-o", png], check=True, env=env)
             with open(png, "rb") as fh:
                 build.write_if_changed(os.path.join(OUT, name + ".png"), fh.read())
-    print("ui: %d previews in docs/screens/" % len(PREVIEWS))
+    print("ui: %d previews in %s" % (len(PREVIEWS), os.path.relpath(OUT, ROOT)))
 
 
 if __name__ == "__main__":

@@ -107,7 +107,7 @@ def choosepuzzle(geo):
     return scene("choosepuzzle", [
         image("scrollbg", "background.jpg", 480, 666, 960, 1800),
         image("titleribbon", "ribbon.png", 480, 262, 560, 96),
-        text("title", 480, 254, "Chispa y la estrella perdida", size=30, colour=WHITE, width=460, shadow=3),
+        text("title", 480, 254, "Chispa y la estrella perdida", size=28, colour=WHITE, width=480, shadow=3),
         image("readbookframe", "readbookframe.png", 481.5, 457, 236, 236),
         text("readbooklabel", 481.5, 592, "Leer el cuento", size=26, colour=PURPLE_D, width=300),
         button("custompuzzlebutton", "btn_photo", 245, 445, 140),
@@ -229,7 +229,7 @@ def chooselevelpopup(geo):
     return scene("chooselevelpopup", [
         image("panel", "panel_level.png", p["cx"], p["cy"], p["w"], p["h"]),
         image("titleribbon", "ribbon_purple.png", 560, p["top"] + 62, 420, 90),
-        text("popuptitle", 560, p["top"] + 54, "Elige la dificultad", size=30, colour=WHITE, width=340, shadow=3),
+        text("popuptitle", 560, p["top"] + 54, "Elige la dificultad", size=26, colour=WHITE, width=360, shadow=3),
         text("numpieces", 630, ty - 250, literal="16", size=120, colour=CORAL_D, width=300),
         text("pieceslabel", 630, ty - 166, "piezas", size=34, colour=PURPLE_D, width=300),
         image("fewpieces", "pieces_few.png", 314 - 82, ty, 44, 57),

@@ -338,7 +338,7 @@ class Scene:
         bg = self.art["background"]
         picture = "".join([
             '%s\t\t<layer id="picture" deep="0">\n' % ind,
-            "%s\t\t\t<item%s>\n" % (ind, attrs([("type", "image"), ("id", "background"), ("left", 480), ("top", 666),
+            "%s\t\t\t<item%s>\n" % (ind, attrs([("type", "image"), ("id", "picture"), ("left", 480), ("top", 666),
                                                ("width", self.art["background_size"]["w"]),
                                                ("height", self.art["background_size"]["h"])])),
             "%s\t\t\t\t<file>%s</file>\n%s\t\t\t</item>\n" % (ind, bg, ind),

@@ -1,11 +1,5 @@
-// Usage events: parameter records, the Android-only start, and the local JSON-lines sink.
+// Usage events: parameter records, the Android-only start, and the hand-over to the sink.
 #include "app/util/analytics.h"
-
-#include <fstream>
-#include <nlohmann/json.hpp>
-
-#include "engine/core/log.h"
-#include "engine/system/folders.h"
 
 namespace fabula {
 namespace {
@@ -22,32 +16,11 @@ State& state() {
 
 UsageEventSink& sink() {
   auto& s = state();
-  if (!s.sink) s.sink = std::make_shared<JsonLinesEventSink>();
+  if (!s.sink) s.sink = std::make_shared<LocalUsageSink>();
   return *s.sink;
 }
 
 }  // namespace
-
-void JsonLinesEventSink::start(const std::string& key) {
-  // No remote service is linked into this build: nothing leaves the machine.
-}
-
-std::string JsonLinesEventSink::path() const {
-  return pPath.empty() ? engine::folders().path(engine::Folder::Documents, Analytics::kEventsFile) : pPath;
-}
-
-void JsonLinesEventSink::logEvent(std::string_view name, const EventParams* params) {
-  nlohmann::json line = {{"event", name}};
-  if (params) line["params"] = *params;
-  const std::string file = path();
-  std::ofstream out(file, std::ios::app | std::ios::binary);
-  if (out) out << line.dump() << '\n';
-  if (!out && !pReportedFailure) {
-    // Once only: events are fire-and-forget and must not flood the console.
-    pReportedFailure = true;
-    engine::log("[Analytics] - Warning: cannot write usage events to " + file);
-  }
-}
 
 void Analytics::init(std::string_view platformName, const std::string& analyticsKey) {
   if (platformName != "Android") return;

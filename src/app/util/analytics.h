@@ -1,7 +1,7 @@
 // Usage events: the fixed vocabulary of named events the app reports, and the one place they
 // are handed to the sink. Fire-and-forget: nothing is read back and no failure reaches a screen.
 // The remote service is started only on Android; on every platform the events go to the sink,
-// by default a local JSON-lines file ("events.jsonl" in the documents folder).
+// by default the engine's local usage log.
 #pragma once
 
 #include <map>
@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/system/usage.h"
 
 namespace fabula {
 
@@ -41,18 +43,17 @@ class UsageEventSink {
   virtual void logEvent(std::string_view name, const EventParams* params) = 0;
 };
 
-// Appends one JSON object per event to a file: {"event": name, "params": {...}}. Without a
-// path it writes "events.jsonl" in the documents folder as it is at the time of the event.
-class JsonLinesEventSink : public UsageEventSink {
+// The engine's local usage log: one JSON object per line in "events.jsonl" in the documents
+// folder (or at the given path), nothing sent anywhere.
+class LocalUsageSink : public UsageEventSink {
  public:
-  explicit JsonLinesEventSink(std::string path = {}) : pPath(std::move(path)) {}
-  void start(const std::string& key) override;
-  void logEvent(std::string_view name, const EventParams* params) override;
-  std::string path() const;
+  explicit LocalUsageSink(std::string path = {}) : pLog(std::move(path)) {}
+  void start(const std::string& key) override { pLog.start(key); }
+  void logEvent(std::string_view name, const EventParams* params) override { pLog.logEvent(name, params); }
+  std::string path() const { return pLog.path(); }
 
  private:
-  std::string pPath;
-  bool pReportedFailure = false;
+  engine::UsageLog pLog;
 };
 
 class Analytics {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/system/device.h"
 #include "engine/system/folders.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,24 @@ TEST_F(ConfigTest, LanguageChoiceAtFirstRun) {
     EXPECT_EQ(cfg.getTextLanguage(), c.want) << c.device;
     EXPECT_EQ(cfg.getVoiceLanguage(), c.want) << c.device;
   }
+}
+
+TEST_F(ConfigTest, DeviceLanguageIsTheInterfaceLanguageOnlyOnIOS) {
+  const engine::DeviceInfo saved = engine::device();
+  engine::DeviceInfo d;
+  d.interfaceLanguage = "fr";
+  d.localeLanguage = "de";
+  d.platformName = "iPhone OS";
+  engine::setDevice(d);
+  EXPECT_EQ(fabula::deviceLanguage(), "fr");
+  d.platformName = "Linux";
+  engine::setDevice(d);
+  EXPECT_EQ(fabula::deviceLanguage(), "de");
+  Config c;  // the platform's language, until init chooses among the offered ones
+  EXPECT_EQ(c.getLanguage(), "de");
+  ASSERT_TRUE(c.init());
+  EXPECT_EQ(c.getLanguage(), "en");
+  engine::setDevice(saved);
 }
 
 TEST_F(ConfigTest, OlderFileIsRestoredAndCompletedAtTheNextSave) {

@@ -103,16 +103,29 @@ TEST_F(AnalyticsTest, LocalFileGetsOneJsonLinePerEvent) {
   Analytics::logEvent(fabula::events::kOpenApp, Analytics::openAppParams("es"));
   Analytics::logEvent(fabula::events::kChoosePuzzle);
   Analytics::logEvent(fabula::events::kStartPuzzle, Analytics::startPuzzleParams(6, 4, false));
+  Analytics::logEvent(fabula::events::kClickBanner, Analytics::bannerParams("bad \xff text"));
   auto got = fileEvents();
-  ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0], nlohmann::json({{"event", "open_app"}, {"params", {{"language", "es"}}}}));
-  EXPECT_EQ(got[1], nlohmann::json({{"event", "choose_puzzle"}}));  // no record: no params
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0]["event"], "open_app");
+  EXPECT_EQ(got[0]["params"], nlohmann::json({{"language", "es"}}));
+  EXPECT_FALSE(got[0].contains("key"));  // not started here
+  EXPECT_EQ(got[1]["event"], "choose_puzzle");
+  EXPECT_FALSE(got[1].contains("params"));  // no record: no params
   EXPECT_EQ(got[2]["params"]["level"], "6x4");
+  EXPECT_EQ(got[3]["event"], "click_banner");  // a broken text does not stop the event
   EXPECT_TRUE(lines.empty());
 }
 
+TEST_F(AnalyticsTest, AndroidEventsCarryTheKey) {
+  Analytics::init("Android", "KEY-123");
+  Analytics::logEvent(fabula::events::kOpenApp, Analytics::openAppParams("en"));
+  auto got = fileEvents();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["key"], "KEY-123");
+}
+
 TEST_F(AnalyticsTest, UnwritableFileIsReportedOnce) {
-  Analytics::setSink(std::make_shared<fabula::JsonLinesEventSink>(dir + "/no/such/folder/events.jsonl"));
+  Analytics::setSink(std::make_shared<fabula::LocalUsageSink>(dir + "/no/such/folder/events.jsonl"));
   Analytics::logEvent(fabula::events::kFinishTale);
   Analytics::logEvent(fabula::events::kFinishPuzzle);
   EXPECT_EQ(lines.size(), 1u);

@@ -4,11 +4,11 @@
 #include "app/core/booksystem/config.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
+#include "engine/system/device.h"
 #include "engine/system/folders.h"
 
 namespace fabula {
@@ -38,16 +38,8 @@ std::string joinNames(const std::vector<std::string>& names) {
 }  // namespace
 
 std::string deviceLanguage() {
-  // The locale's language part ("es_ES.UTF-8" -> "es"); "C" and "POSIX" name no language.
-  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string s(v);
-    s = s.substr(0, s.find_first_of("_.@"));
-    if (s == "C" || s == "POSIX" || s.empty()) return "en";
-    return s;
-  }
-  return "en";
+  const engine::DeviceInfo& d = engine::device();
+  return d.platformName == "iPhone OS" ? d.interfaceLanguage : d.localeLanguage;
 }
 
 Config::Config() : Config(deviceLanguage()) {}

@@ -66,7 +66,8 @@ void PuzzlesData::loadFile() {
 bool PuzzlesData::saveFile() const {
   nlohmann::json doc = nlohmann::json::object();
   for (const auto& [key, level] : pPuzzles) doc[key] = level;
-  return engine::writeFileAtomic(filePath(), doc.dump());
+  // Keys come from the file itself; a broken byte in one must not throw.
+  return engine::writeFileAtomic(filePath(), doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void PuzzlesData::completePuzzle(std::string_view puzzleId, int level) {

@@ -17,7 +17,7 @@ label=(-font DejaVu-Sans -pointsize 13 -background '#2a2150' -fill '#fff3d6')
 pages=() thumbs=()
 for k in $(seq 1 15); do pages+=("$tale/page$k.jpg"); thumbs+=("$tale/thumbnails/page$k.png"); done
 montage "${label[@]}" "${pages[@]}" -tile 5x3 -geometry 226x320+8+8 "$tmp/pages.png"
-montage "${label[@]}" "${thumbs[@]}" -tile 15x1 -geometry 181x257+3+3 "$tmp/thumbs.png"
+montage "${label[@]}" "${thumbs[@]}" -tile 8x2 -geometry 181x257+3+3 "$tmp/thumbs.png"
 for sheet in dragon_idle dragon_cheer; do
   # one picture per frame, cut where the frame data says
   frames=()
@@ -33,6 +33,6 @@ montage "${label[@]}" "$common/dragonpopup.png" "$common/dragonseyes.png" "$tale
   "$tale/headerimage.png" "$common"/logo_{es,en,fr,de,it}.png -tile 9x1 -geometry +8+8 "$tmp/extras.png"
 mkdir -p "$root/docs"
 convert -background '#2a2150' "$tmp/pages.png" "$tmp/thumbs.png" "$tmp/dragon_idle.png" "$tmp/dragon_cheer.png" \
-  "$tmp/extras.png" -gravity center -append -strip -define png:exclude-chunks=date,time \
+  "$tmp/extras.png" -gravity center -append -depth 8 -strip -define png:exclude-chunks=date,time \
   "$root/docs/contact_sheet.png"
 echo "art: pictures built and checked; docs/contact_sheet.png written"

@@ -143,12 +143,13 @@ def chispa(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", breath=0.0, ey
         out += path("M58 %sQ66 %s 62 %sQ54 %s 58 %sZ" % (f(hy - 30), f(hy - 14), f(hy - 10),
                                                          f(hy - 14), f(hy - 30)), "#9fe0ff", op=sweat)
     if smoke:
-        for i, (dx, dy, r) in enumerate(((-14, 0, 7), (-22, -12, 9), (-34, -22, 11))):
-            out += circle(-8 + dx * smoke, hy + 14 + dy * smoke - 6, r * smoke, "#ffffff", op=0.75 - i * 0.18)
+        # little puffs drifting out past the cheek, clear of the eyes
+        for i, (px, py, r) in enumerate(((-60, 24, 7), (-80, 10, 9), (-100, -8, 11))):
+            out += circle(px, hy + py, r * smoke, "#ffffff", op=0.8 - i * 0.18)
     if spark:
         sp = doc.rad([(0, "#ffffff"), (0.4, GOLD_L), (1, GOLD, 0)])
-        out += circle(74, hy - 46, 26 * spark, sp)
-        out += path(sparkle_path(74, hy - 46, 18 * spark), GOLD)
+        out += circle(74, hy - 46, 30 * spark, sp)
+        out += path(sparkle_path(74, hy - 46, 23 * spark), GOLD)
         out += path(sparkle_path(-70, hy - 30, 10 * spark), GOLD_L)
     return g(out, at(x, y, s, rot, flip))
 

@@ -335,13 +335,18 @@ def gate(cv):
 def parents(cv):
     draw_layer(cv, "resource/parentsarea/parentsarea.xml",
                overrides={"credits": {"text": "Chispa y la estrella perdida - Fabula"}})
+    # the screen's own rule: each centred label goes in at x 0, then moves to the row's width + 10
     names = ["Español", "English", "Français", "Deutsch", "Italiano"]
-    widths = [len(n) * 24 * 0.52 for n in names]
-    total = sum(widths) + 10 * (len(names) - 1)
-    x = 480 - total / 2
-    for n, w in zip(names, widths):
-        cv.text(n, x + w / 2, 280, 24, "Questrian", "#9435b9" if n == "Español" else "#646464", w + 20)
-        x += w + 10
+    placed = []
+    for n in names:
+        w = len(n) * 24 * WIDTH_FACTOR["Questrian"]
+        lo = min([x - pw / 2 for x, pw, _ in placed] + [-w / 2])
+        hi = max([x + pw / 2 for x, pw, _ in placed] + [w / 2])
+        placed.append((hi - lo + 10, w, n))
+    lo = min(x - w / 2 for x, w, _ in placed)
+    hi = max(x + w / 2 for x, w, _ in placed)
+    for x, w, n in placed:
+        cv.text(n, 480 - (lo + hi) / 2 + x, 280, 24, "Questrian", "#9435b9" if n == "Español" else "#646464", w + 20)
 
 
 def shop(cv):

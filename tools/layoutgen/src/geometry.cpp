@@ -30,10 +30,12 @@ constexpr double kFlatStep = 2.0;
 TabShape rollTab(Rng& rng) {
   TabShape t;
   t.centre = 0.5 + rng.uniform(-0.035, 0.035);
-  t.head = rng.uniform(0.14, 0.17);
-  t.neck = t.head * rng.uniform(0.56, 0.68);
-  t.headTall = t.head * rng.uniform(0.92, 1.06);
-  t.depth = t.headTall + rng.uniform(0.095, 0.125);
+  t.head = rng.uniform(0.135, 0.16);
+  t.neck = t.head * rng.uniform(0.56, 0.66);
+  t.headTall = t.head * rng.uniform(0.94, 1.06);
+  // The head's widest point sits about one head radius above the edge, so the head reads
+  // as a round knob on a short neck rather than a mushroom.
+  t.depth = t.headTall + t.head * rng.uniform(0.95, 1.1);
   t.wobble1 = rng.uniform(-0.02, 0.02);
   t.wobble2 = rng.uniform(-0.02, 0.02);
   t.side = rng.coin() ? 1 : -1;

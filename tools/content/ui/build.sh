@@ -7,3 +7,4 @@ cd "$(dirname "$0")"
 python3 build.py
 python3 preview.py
 python3 check.py
+python3 check.py --selftest

@@ -265,7 +265,74 @@ def check_keys(found):
         bad("keys.txt lists %r, which no description file uses" % k)
 
 
+def run():
+    del problems[:]
+    found = {rel: check_screen(rel) for rel in screens.SCREENS}
+    check_specifics(found)
+    check_fixed()
+    check_keys(found)
+    return list(problems)
+
+
+def selftest():
+    """Breaks a copy of the resources in known ways and makes sure each break is reported."""
+    import re
+    import shutil
+    import tempfile
+    global ASSETS
+    real = ASSETS
+    cases = [
+        ("a looked-up id removed", "resource/shop/shop.xml", 'id="homebutton"', 'id="home"', "lacks the item 'homebutton'"),
+        ("an image shown at a wrong size", "resource/common/alertpopup.xml", 'width="124" height="124"',
+         'width="130" height="130"', "shows it at 130"),
+        ("a control off the visible part", "resource/parentsarea/parentsarea.xml", 'left="160" top="92"',
+         'left="60" top="92"', "reaches outside"),
+        ("a missing file", "resource/talescreen.xml", "background.jpg", "nosuch.jpg", "does not exist"),
+        ("a text with four languages", "resource/shop/shop.xml", '<translation lang="it">Altre app</translation>', "",
+         "not all five languages"),
+        ("the eyes above the figure", "resource/common/chooselevelpopup.xml", None, None, "first (lowest) child"),
+    ]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="fabula-uicheck-") as tmp:
+        shutil.copytree(os.path.join(real, "resource"), os.path.join(tmp, "resource"))
+        ASSETS = tmp
+        quiet = sys.stdout
+        try:
+            sys.stdout = open(os.devnull, "w")
+            clean = run()
+            for name, rel, old, new, expect in cases:
+                path = os.path.join(tmp, rel)
+                text = open(path, encoding="utf-8").read()
+                if old is None:  # swap the figure group's two children
+                    broken = re.sub(r'(\t+<item type="image" id="dragonseyes"[^\n]*\n(?:\t+<file>[^\n]*\n)?\t+</item>\n)'
+                                    r'(\t+<item type="image" id="dragonface"[^\n]*\n(?:\t+<file>[^\n]*\n)?\t+</item>\n)',
+                                    r"\2\1", text)
+                else:
+                    broken = text.replace(old, new, 1)
+                if broken == text:
+                    failures += 1
+                    print("ui check selftest: could not break the copy for: " + name, file=quiet)
+                    continue
+                open(path, "w", encoding="utf-8").write(broken)
+                found = run()
+                open(path, "w", encoding="utf-8").write(text)
+                if not any(expect in p for p in found):
+                    failures += 1
+                    print("ui check selftest: not reported: " + name, file=quiet)
+        finally:
+            sys.stdout.close()
+            sys.stdout = quiet
+            ASSETS = real
+    if clean:
+        print("ui check selftest: the unbroken copy already had problems")
+        failures += 1
+    print("ui check selftest: %d of %d breaks reported" % (len(cases) - failures + (1 if clean else 0), len(cases)))
+    return 1 if failures else 0
+
+
 def main():
+    if "--selftest" in sys.argv:
+        return selftest()
     found = {rel: check_screen(rel) for rel in screens.SCREENS}
     check_specifics(found)
     check_fixed()

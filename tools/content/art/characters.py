@@ -208,21 +208,28 @@ def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=1
     else:
         out += path("M-14 20L-16 100", stroke=SKIN, sw=16) + path("M14 20L16 100", stroke=SKIN, sw=16)
         out += ellipse(-18, 108, 18, 11, BOOT) + ellipse(18, 108, 18, 11, BOOT)
-    # arms behind the dress sleeves
-    for side, ang in ((-1, arm_l), (1, arm_r)):
+    def arm(side, ang):
         a = math.radians(ang)
         sx, sy = side * 30, -84 - by
-        ex, ey = sx + side * 58 * math.sin(a), sy + 58 * math.cos(a)
-        out += path("M%s %sL%s %s" % (f(sx), f(sy), f(ex), f(ey)), stroke=SKIN_D, sw=15)
-        out += path("M%s %sL%s %s" % (f(sx), f(sy), f(ex), f(ey)), stroke=SKIN, sw=11)
-        out += circle(ex, ey, 9, SKIN)
+        ex, ey = sx + side * 64 * math.sin(a), sy + 64 * math.cos(a)
+        o = path("M%s %sL%s %s" % (f(sx), f(sy), f(ex), f(ey)), stroke=SKIN_D, sw=15)
+        o += path("M%s %sL%s %s" % (f(sx), f(sy), f(ex), f(ey)), stroke=SKIN, sw=11)
+        o += circle(ex, ey, 9, SKIN)
         if bulb and side == 1:
-            out += circle(ex + side * 2, ey - 14, 4.5, SKIN)  # the raised finger
+            o += circle(ex + side * 2, ey - 14, 4.5, SKIN)  # the raised finger
+        return o
+    raised = ""
     # dress
     out += path("M-26 %sQ-34 -40 -56 40Q0 58 56 40Q34 -40 26 %sZ" % (f(-96 - by), f(-96 - by)), dress_fill)
     out += path("M-44 30Q0 46 44 30", stroke="#ffffff", sw=4, op=0.55)
     for cx, cy in ((-22, -20), (16, -4), (-8, 16), (30, 22), (-34, 24), (4, -40)):
         out += circle(cx, cy, 3.5, "#ffffff", op=0.55)
+    # arms: hanging ones in front of the dress, raised ones in front of the curls
+    for side, ang in ((-1, arm_l), (1, arm_r)):
+        if ang > 110:
+            raised += arm(side, ang)
+        else:
+            out += arm(side, ang)
     # sleeves
     out += ellipse(-30, -82 - by, 13, 15, DRESS) + ellipse(30, -82 - by, 13, 15, DRESS)
     # head
@@ -248,6 +255,7 @@ def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=1
     elif mouth == "sleep":
         hd += path("M-5 %sQ0 %s 5 %s" % (f(hy + 23), f(hy + 26), f(hy + 23)), stroke="#9a3b3b", sw=2.5)
     out += g(hd, "rotate(%s 0 %s)" % (f(head_tilt), f(hy + 40)) if head_tilt else "")
+    out += raised
     # scarf knot around the neck, above the dress
     if scarf_on:
         out += ellipse(0, -104 - by, 30, 11, scarf_fill)

@@ -25,13 +25,21 @@ bool ttfReady() {
 }
 
 // Open fonts by file and pixel size; kept for the whole run (a handful of sizes per font).
+struct OpenFonts {
+  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  ~OpenFonts() {
+    for (auto& [key, f] : fonts)
+      if (f) TTF_CloseFont(f);
+  }
+};
+
 TTF_Font* openFont(const std::string& file, int px) {
-  static std::map<std::pair<std::string, int>, TTF_Font*> open;
+  static OpenFonts open;
   auto key = std::make_pair(file, px);
-  if (auto it = open.find(key); it != open.end()) return it->second;
+  if (auto it = open.fonts.find(key); it != open.fonts.end()) return it->second;
   TTF_Font* f = TTF_OpenFont(file.c_str(), px);
   if (!f) log("Text: cannot open the font " + file + ": " + TTF_GetError());
-  open[key] = f;
+  open.fonts[key] = f;
   return f;
 }
 

@@ -67,7 +67,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
 Renderer::~Renderer() {
   if (gCurrent == this) gCurrent = nullptr;
   if (renderer_) SDL_DestroyRenderer(renderer_);
-  textures().dropGpuTextures();
+  textures().dropGpuTextures(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
   if (window_) SDL_DestroyWindow(window_);
 }

@@ -69,7 +69,8 @@ SDL_Texture* Texture::sdl(SDL_Renderer* r) {
   return tex_;
 }
 
-void Texture::dropGpu() {
+void Texture::dropGpu(SDL_Renderer* r) {
+  if (owner_ != r) return;
   // SDL_DestroyRenderer already freed the texture itself.
   tex_ = nullptr;
   owner_ = nullptr;
@@ -100,9 +101,17 @@ TexturePtr TextureCache::load(const std::string& path) {
   return t;
 }
 
-void TextureCache::dropGpuTextures() {
-  for (Texture* t : live()) t->dropGpu();
-  entries_.clear();
+void TextureCache::dropGpuTextures(SDL_Renderer* r) {
+  for (Texture* t : live()) t->dropGpu(r);
+  // Files decoded for that renderer cannot be drawn again; load them afresh next time.
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    auto t = it->second.lock();
+    if (!t || (!t->tex_ && !t->surface_)) {
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 size_t TextureCache::size() const {

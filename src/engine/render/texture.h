@@ -36,8 +36,8 @@ class Texture {
 
   // The texture for this renderer, created (and the decoded pixels freed) on first call.
   SDL_Texture* sdl(SDL_Renderer* r);
-  // The renderer went away: forget its texture (the pixels are kept again only if still held).
-  void dropGpu();
+  // This renderer went away (SDL freed its textures): forget ours if it was made there.
+  void dropGpu(SDL_Renderer* r);
 
  private:
   friend class TextureCache;
@@ -64,8 +64,8 @@ class TextureCache {
   void setPixelScale(float s) { pixelScale_ = s; }
   float pixelScale() const { return pixelScale_; }
 
-  // Called when the renderer is destroyed: its GPU textures are gone.
-  void dropGpuTextures();
+  // Called when a renderer is destroyed: textures made for it are gone.
+  void dropGpuTextures(SDL_Renderer* r);
   size_t size() const;
 
  private:

@@ -290,3 +290,24 @@ TEST_F(RenderTest, TextGrowsDownwardAndRasterisesOnlyWhenItChanges) {
   t->setText("ñññññññññññññññññññññññ");
   for (const auto& l : t->lines()) EXPECT_EQ(l.size() % 2, 0u);
 }
+
+TEST_F(RenderTest, AddBlendSumsColoursAndStrokeFramesTheFill) {
+  auto green = Rectangle::create(100, 100);
+  green->setFillColor({0, 1, 0, 1});
+  green->setPosition(100, 100);
+  green->setStrokeColor({0, 0, 1, 1});
+  green->setStrokeWidth(10);  // straddles the edge: 45..55 from the centre
+  auto red = redBox(40, 40);
+  red->setPosition(100, 100);
+  red->setBlendMode(BlendMode::Add);
+  root->insert(green);
+  root->insert(red);
+  r->drawTree(*root);
+  const Pixel sum = at(*r, 100, 100);
+  EXPECT_GT(sum.r, 240);
+  EXPECT_GT(sum.g, 240);
+  EXPECT_EQ(at(*r, 100, 148).b, 255);
+  EXPECT_EQ(at(*r, 100, 153).b, 255);
+  EXPECT_TRUE(isBlack(at(*r, 100, 157)));
+  EXPECT_EQ(at(*r, 100, 140).g, 255);
+}

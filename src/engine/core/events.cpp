@@ -13,7 +13,7 @@ void sweepDead(V& v) {
 }  // namespace
 
 ListenerHandle FrameListeners::add(FrameFn fn, Lifetime owner) {
-  entries_.push_back({nextId_++, std::move(fn), std::move(owner)});
+  entries_.push_back({nextId_++, std::make_shared<FrameFn>(std::move(fn)), std::move(owner)});
   return entries_.back().id;
 }
 
@@ -57,8 +57,8 @@ void FrameListeners::dispatch(const FrameEvent& ev) {
       entries_[i].fn = nullptr;
       continue;
     }
-    FrameFn fn = entries_[i].fn;  // survives the listener removing itself
-    fn(ev);
+    auto fn = entries_[i].fn;  // survives the listener removing itself
+    if (fn && *fn) (*fn)(ev);
   }
   if (--depth_ == 0) sweepDead(entries_);
 }
@@ -70,7 +70,7 @@ std::string Event::get(const std::string& key, const std::string& fallback) cons
 
 ListenerHandle EventDispatcher::addEventListener(const std::string& name, EventFn fn,
                                                  Lifetime owner) {
-  entries_.push_back({nextId_++, name, std::move(fn), std::move(owner)});
+  entries_.push_back({nextId_++, name, std::make_shared<EventFn>(std::move(fn)), std::move(owner)});
   return entries_.back().id;
 }
 
@@ -123,8 +123,8 @@ bool EventDispatcher::dispatchEvent(const Event& ev) {
       entries_[i].fn = nullptr;
       continue;
     }
-    EventFn fn = entries_[i].fn;
-    handled = fn(ev);
+    auto fn = entries_[i].fn;
+    handled = fn && *fn && (*fn)(ev);
   }
   if (--depth_ == 0) sweepDead(entries_);
   return handled;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ class FrameListeners {
  private:
   struct Entry {
     ListenerHandle id;
-    FrameFn fn;
+    std::shared_ptr<FrameFn> fn;  // shared, so a dispatch holds it without copying
     Lifetime owner;
     bool dead = false;
   };
@@ -83,7 +84,7 @@ class EventDispatcher {
   struct Entry {
     ListenerHandle id;
     std::string name;
-    EventFn fn;
+    std::shared_ptr<EventFn> fn;
     Lifetime owner;
     bool dead = false;
   };

@@ -11,7 +11,7 @@ TimerHandle Timers::performWithDelay(double ms, TimerFn fn, int iterations, Life
   t.delay = ms > 0 ? ms : 0;
   t.due = clock_.nowMs() + t.delay;
   t.iterations = iterations < 0 ? 0 : iterations;
-  t.fn = std::move(fn);
+  t.fn = std::make_shared<TimerFn>(std::move(fn));
   t.owner = std::move(owner);
   timers_.push_back(std::move(t));
   return timers_.back().id;
@@ -88,11 +88,8 @@ void Timers::step() {
   const double now = clock_.nowMs();
   const TimerHandle firstNew = nextId_;  // timers made by callbacks wait for the next frame
 
-  struct Due {
-    double due;
-    TimerHandle id;
-  };
-  std::vector<Due> due;
+  std::vector<Due>& due = due_;
+  due.clear();
   for (auto& t : timers_) {
     if (t.dead || t.paused) continue;
     if (!t.owner.alive()) {
@@ -128,8 +125,8 @@ void Timers::step() {
       if (t->due <= now + kTimeEpsilonMs) t->due = now + t->delay;
     }
     // The vector may grow during the call, so the callback runs from a copy.
-    TimerFn fn = last ? std::move(t->fn) : t->fn;
-    if (fn) fn(ev);
+    std::shared_ptr<TimerFn> fn = last ? std::move(t->fn) : t->fn;
+    if (fn && *fn) (*fn)(ev);
   }
   sweep();
   stepping_ = false;

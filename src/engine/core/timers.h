@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,13 +53,18 @@ class Timers {
     double delay = 0, due = 0, remaining = 0;
     int iterations = 1, count = 0;
     bool paused = false, dead = false;
-    TimerFn fn;
+    std::shared_ptr<TimerFn> fn;  // shared, so a firing holds it without copying
     Lifetime owner;
   };
   Timer* find(TimerHandle h);
   const Timer* find(TimerHandle h) const;
   void sweep();
 
+  struct Due {
+    double due;
+    TimerHandle id;
+  };
+  std::vector<Due> due_;  // reused by every step
   const Clock& clock_;
   std::vector<Timer> timers_;  // in creation order (ids ascending)
   TimerHandle nextId_ = 1;

@@ -249,6 +249,17 @@ TEST_P(DescriptionFile, ParsesHoldsItsIdsAndNamesOnlyExistingFiles) {
     if (attr(*item, "@type") == "animation") checkAnimation(*item, s.resources, s.file);
   }
   for (const auto& id : s.ids) EXPECT_TRUE(types.count(id)) << s.file << " lacks the item " << id;
+  // a shown text is either one fixed text or translated into every language
+  std::function<void(const XmlNode&)> texts = [&](const XmlNode& n) {
+    const auto tr = n["translation"];
+    if (tr.size() > 1) {
+      std::set<std::string> langs;
+      for (const auto& t : tr) langs.insert(attr(*t, "@lang"));
+      EXPECT_EQ(langs, std::set<std::string>(kLangs.begin(), kLangs.end())) << s.file << ": a text in <" << n.name() << ">";
+    }
+    for (const auto& c : n.children()) texts(*c);
+  };
+  texts(*scene);
   for (const auto& [id, type] : s.kinds)
     if (types.count(id)) {
       EXPECT_EQ(types[id], type) << s.file << ": item " << id;

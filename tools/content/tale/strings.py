@@ -11,8 +11,8 @@ NB = "\u00a0"
 # key (Spanish, exactly as the code writes it) -> en, fr, de, it
 STRINGS = [
     ("¿Seguro que quieres salir?",
-     "Are you sure you want to leave?", "Veux-tu vraiment quitter" + NB + "?",
-     "Willst du wirklich aufhören?", "Sei sicuro di voler uscire?"),
+     "Are you sure you want to leave?", "Veux-tu vraiment partir" + NB + "?",
+     "Möchtest du wirklich gehen?", "Vuoi davvero uscire?"),
     ("Parece que hay algún problema con la conexión a Internet.",
      "There seems to be a problem with the Internet connection.",
      "Il semble y avoir un problème de connexion à Internet.",

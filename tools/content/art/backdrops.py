@@ -258,3 +258,62 @@ def _mix(c1, c2, k):
 
 
 mix = _mix
+
+
+def small_mushroom(doc, x, y, s=1.0, cap="#e2504a", glow_col=None):
+    out = ""
+    if glow_col:
+        out += glow(doc, x, y - 18 * s, 40 * s, glow_col, 0.45)
+    out += path("M%s %sQ%s %s %s %sL%s %sQ%s %s %s %sZ" % (
+        f(x - 7 * s), f(y), f(x - 5 * s), f(y - 14 * s), f(x - 6 * s), f(y - 22 * s), f(x + 6 * s), f(y - 22 * s),
+        f(x + 5 * s), f(y - 14 * s), f(x + 7 * s), f(y)), "#fff1dc")
+    out += path("M%s %sQ%s %s %s %sZ" % (f(x - 22 * s), f(y - 20 * s), f(x), f(y - 50 * s), f(x + 22 * s),
+                                        f(y - 20 * s)), cap)
+    out += circle(x - 7 * s, y - 30 * s, 3.5 * s, "#ffffff", op=0.9) + circle(x + 7 * s, y - 27 * s, 2.5 * s, "#ffffff", op=0.9)
+    return out
+
+
+def butterfly(doc, x, y, s=1.0, color="#f7a8c4", rot=0):
+    out = ellipse(-10, -6, 11, 8, color, rot=-30) + ellipse(10, -6, 11, 8, color, rot=30)
+    out += ellipse(-8, 7, 7, 5, mix(color, "#ffffff", 0.3), rot=30) + ellipse(8, 7, 7, 5, mix(color, "#ffffff", 0.3), rot=-30)
+    out += ellipse(0, 0, 2.5, 10, "#5a4290")
+    out += path("M-1 -9Q-5 -18 -9 -19M1 -9Q5 -18 9 -19", stroke="#5a4290", sw=1.5)
+    return g(out, at(x, y, s, rot))
+
+
+def pebbles(doc, seed, n, x0, x1, y0, y1, color="#b8a99a"):
+    rng = random.Random(seed)
+    out = ""
+    for _ in range(n):
+        x, y = rng.uniform(x0, x1), rng.uniform(y0, y1)
+        w = rng.uniform(8, 18)
+        out += ellipse(x, y, w, w * 0.6, color, op=0.85) + ellipse(x - w * 0.3, y - w * 0.2, w * 0.3, w * 0.15, "#ffffff", op=0.3)
+    return out
+
+
+def ground_details(doc, mood, seed):
+    """Small things in the grass along the bottom of a puzzle picture, so every piece has something."""
+    rng = random.Random(seed)
+    y0, y1 = 1110, 1320
+    out = ""
+    if mood in ("night", "forest"):
+        tuft = "#4f7f8a" if mood == "night" else "#3f8a6a"
+        out += grass_tufts(doc, seed, 26, 0, 960, y0, y1, tuft, 0.8)
+        for j in range(6):
+            x = 80 + j * 160 + rng.uniform(-40, 40)
+            out += small_mushroom(doc, x, rng.uniform(y0 + 40, y1 - 10), rng.uniform(0.8, 1.2), "#7fb3ff", "#9fd0ff")
+        out += fireflies_dots(doc, seed + 1, 8, 20, 940, y0, y1 - 30, 0.3)
+        out += flowers(doc, seed + 2, 8, 0, 960, y0 + 20, y1 - 20, ("#b9a3df", "#9fd0ff", "#ffffff"), 1.2)
+    elif mood == "storm":
+        out += ripples(doc, seed, 16, 0, 960, y0, y1, "#c8d8f0", 0.55, 70)
+        out += grass_tufts(doc, seed + 1, 24, 0, 960, y0, y1, "#5a8a6e", 0.8)
+        out += pebbles(doc, seed + 2, 10, 0, 960, y0, y1, "#8a8aa8")
+    else:
+        out += flowers(doc, seed, 16, 0, 960, y0, y1 - 16, s=1.5)
+        out += grass_tufts(doc, seed + 1, 22, 0, 960, y0, y1, "#3f8f50", 0.8)
+        out += pebbles(doc, seed + 2, 6, 0, 960, y0, y1)
+        for j in range(2):
+            out += small_mushroom(doc, rng.uniform(60, 900), rng.uniform(y0 + 60, y1 - 10), 1.0)
+        out += butterfly(doc, rng.uniform(100, 860), rng.uniform(y0, y0 + 80), 1.3,
+                         rng.choice(("#f7a8c4", "#ffd54a", "#b9a3df")), rng.uniform(-20, 20))
+    return out

@@ -153,7 +153,7 @@ def scene_figures(jobs, k, done):
 
 def composite(doc, k):
     """The whole picture of scene k: its backdrop with every figure at rest."""
-    body = scenes.BG[k](doc)
+    body = scenes.BG[k](doc) + scenes.puzzle_extras(doc, k)
     for spec in layout.SCENES[k]:
         draw, rest = scenes.FIG[(k, spec["id"])]
         if rest is False:

@@ -155,7 +155,7 @@ def chispa(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", breath=0.0, ey
 
 
 def _chispa_sleep(doc, x, y, s, flip, breath, tail):
-    """Chispa curled up asleep, lying to the right, head on her paws."""
+    """Chispa curled up asleep, lying to the right, head on the front paws."""
     body_fill = doc.rad([(0, MINT_L), (0.55, MINT), (1, MINT_D)], 0.4, 0.3, 0.8)
     head_fill = doc.rad([(0, MINT_L), (0.6, MINT), (1, MINT_D)], 0.4, 0.3, 0.72)
     by = breath * 4

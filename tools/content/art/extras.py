@@ -15,7 +15,7 @@ from svg import Doc, f, circle, ellipse, rect, path, g, at, sparkle_path
 TAU = 2 * math.pi
 FW, FH = layout.MASCOT_FRAME
 S = 1.1
-# Chispa's origin in a mascot frame, chosen so the middle of her eyes lies EYES_OFFSET from the centre.
+# Chispa's origin in a mascot frame, chosen so the middle of the eyes lies EYES_OFFSET from the centre.
 EYE_LOCAL_Y = -68          # the eyes' height in Chispa's own drawing
 OX = FW / 2
 OY = FH / 2 + layout.EYES_OFFSET[1] - EYE_LOCAL_Y * S

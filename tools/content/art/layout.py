@@ -64,7 +64,7 @@ SCENES = {
     6: [anim("lumi", S(6) + "lumi", (240, 240), (480, 640), [("idle", 8, 0), ("talk", 8, 2)]),
         image("moon", S(6) + "moon.png", (240, 240), (770, 210))],
     7: [anim("riders", S(7) + "riders", (460, 380), (480, 390), [("fly", 8, 0)],
-             "Chispa flying with Lia and Lumi on her back"),
+             "Chispa flying, carrying Lia, who holds Lumi up"),
         anim("fish1", S(7) + "fish", (220, 220), (250, 850), [("jump", 12, 1)],
              "the first frame is empty water: play 'jump' to make the fish leap"),
         anim("fish2", S(7) + "fish", (220, 220), (720, 930), [("jump", 12, 1)],

@@ -16,6 +16,16 @@ BG = {}
 FIG = {}      # (scene, figure id) -> (frame function(doc, seq, i, n), resting (seq, i) or None)
 
 
+# The light and ground of each picture, for the small things added along a puzzle's bottom edge.
+MOOD = {1: "day", 2: "night", 3: "night", 4: "day", 5: "forest", 6: "forest", 7: "day", 8: "storm", 9: "day",
+        10: "day", 11: "day", 12: "day", 13: "day", 14: "night", 15: "night"}
+
+
+def puzzle_extras(doc, k):
+    """Details for the puzzle picture only: in the tale this band carries the text."""
+    return B.ground_details(doc, MOOD[k], 1000 + k)
+
+
 def bg(k):
     def deco(fn):
         BG[k] = fn
@@ -45,7 +55,7 @@ def wave(i, n, lo, hi, turns=1):
     return lo + (hi - lo) * (0.5 + 0.5 * math.sin(TAU * turns * i / n))
 
 
-# Chispa's usual resting pose and her idle loop, shared by the scenes where she stands.
+# Chispa's usual resting pose and idle loop, shared by the scenes where the dragon stands.
 def chispa_idle(doc, x, y, s, i, n, **kw):
     base = dict(breath=breath_of(i, n), eyes=blink_of(i, n), wing=10 + 4 * breath_of(i, n),
                 tail=math.sin(TAU * i / n))
@@ -314,7 +324,7 @@ def bg5(doc):
     o += B.fern(doc, 560, 1040, 1.25, -30, "#3f9a6e", "#2a6e50")
     o += B.fern(doc, 420, 1040, 1.1, 25, "#3a8c66", "#25604a")
     o += B.fern(doc, 110, 1060, 1.1, 10) + B.fern(doc, 880, 1060, 1.0, -15)
-    # Lia and Chispa find her
+    # Lia and Chispa find the star
     o += C.lia(doc, 200, 860, 0.95, arm_r=60, arm_l=15, eyes="open", look=(4, 2), mouth="o")
     o += C.chispa(doc, 760, 880, 1.0, look=(-5, 3), mouth="o", arm_l=40, eyes="open")
     o += path(ridge(-40, 1000, 1110, [(6, 90)], 0.2, 40), "#102a25")

@@ -34,7 +34,13 @@
 
 #include "engine/net/http.h"
 
+#include "engine/system/alerts.h"
+#include "engine/system/device.h"
 #include "engine/system/folders.h"
+#include "engine/system/launcher.h"
+#include "engine/system/photos.h"
+#include "engine/system/services.h"
+#include "engine/system/usage.h"
 
 #include "engine/app/app.h"
 #include "engine/app/displayconfig.h"

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,4 +238,25 @@ TEST(Headless, DemoBinaryDrawsItsSceneInPlaceOnBothDevices) {
     EXPECT_GT(after >> 8 & 255, (after >> 16 & 255)) << "green once tapped";
     EXPECT_NE(slurp(out / "events.log").find("tap"), std::string::npos);
   }
+}
+
+TEST(Headless, UnknownSceneAndKeysAreLoggedAndTheRunGoesOn) {
+  resetRuntime();
+  std::vector<std::string> lines;
+  Harness hs(750, 1334);
+  setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+  runtime().scenes().registerScene<Marker>("marker");
+  runtime().scenes().gotoScene("marker");
+  hs.wait(100);
+  lines.clear();
+  runtime().scenes().gotoScene("no-such-scene");
+  std::string keyName;
+  runtime().events().addEventListener("key", [&](const Event& e) { return keyName = e.get("keyName"), true; });
+  EXPECT_EQ(hs.runScriptText("wait 600\nkey back\nexpect-scene marker\n"), 0);
+  EXPECT_EQ(lines.size(), 1u) << "one line for the unknown scene";
+  EXPECT_EQ(keyName, "back");
+  const auto& ev = hs.events();
+  EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const std::string& l) { return l.find("key back") != std::string::npos; }));
+  setLogSink(nullptr);
+  resetRuntime();
 }

@@ -4,7 +4,7 @@ the river, the cave, ferns, mushrooms and windmills, all in the same soft flat s
 import math
 import random
 
-from svg import f, circle, ellipse, rect, path, g, at, smooth, ridge, sparkle_path, line
+from svg import f, circle, ellipse, rect, path, g, at, smooth, ridge, ridge_points, sparkle_path, line
 
 W, H = 960, 1332
 
@@ -72,9 +72,14 @@ def cloud(doc, x, y, s=1.0, color="#ffffff", shade=None, op=1.0):
     return g(path(d, fill), at(x, y, s), op=op)
 
 
-def hill(doc, base, amps, seed, top, bottom, step=40, x0=-40, x1=W + 40, bottom_y=H + 40):
-    return path(ridge(x0, x1, base, amps, seed, step, bottom_y),
-                doc.lin([(0, top), (1, bottom)], 0, base - 80, 0, base + 400, user=True))
+def hill(doc, base, amps, seed, top, bottom, step=40, x0=-40, x1=W + 40, bottom_y=H + 40, rim=True):
+    out = path(ridge(x0, x1, base, amps, seed, step, bottom_y),
+               doc.lin([(0, top), (1, bottom)], 0, base - 80, 0, base + 400, user=True))
+    if rim:
+        # a soft lit edge along the crest gives the flat shape some depth
+        pts = [(x, y + 5) for x, y in ridge_points(x0, x1, base, amps, seed, step)]
+        out += path(smooth(pts), stroke=mix(top, "#ffffff", 0.35), sw=6, op=0.45)
+    return out
 
 
 def mountain(doc, pts, top, bottom, y_top, y_bot):

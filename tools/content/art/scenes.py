@@ -423,21 +423,28 @@ def f7_riders(doc, seq, i, n):
 
 @fig(7, "fish1", ("jump", 5), "fish2")
 def f7_fish(doc, seq, i, n):
-    o = ""
-    if i == 0:
-        return B.ripples(doc, 74, 2, 60, 160, 196, 206, "#ffffff", 0.5, 50)
-    t = (i - 1) / (n - 2)
-    if t <= 1:
-        x = 40 + 140 * t
-        y = 200 - 170 * math.sin(math.pi * t)
-        rot = -60 + 120 * t
-        o += C.fish(doc, x, y, 0.9, rot=rot)
-        if t < 0.25 or t > 0.75:
-            sx = 40 if t < 0.5 else 180
-            for j in range(5):
-                a = math.radians(200 + j * 35)
-                o += circle(sx + 26 * math.cos(a), 196 + 18 * math.sin(a), 5, "#e6f7ff", op=0.9)
-    o += B.ripples(doc, 75 + i, 2, 30, 190, 196, 208, "#ffffff", 0.6, 60)
+    """Calm water, a splash, the leap in an arc, a splash where it dives back, calm water again."""
+    def splash(x, k):
+        o = ""
+        for j in range(5):
+            a = math.radians(200 + j * 35)
+            o += circle(x + 26 * k * math.cos(a), 196 + 20 * k * math.sin(a), 5, "#e6f7ff", op=0.9)
+        return o
+    o = B.ripples(doc, 75 + i, 2, 30, 190, 196, 208, "#ffffff", 0.6, 60)
+    if i in (0, n - 1):
+        return o
+    if i == 1:
+        return o + splash(45, 1.0)
+    if i == n - 2:
+        return o + splash(175, 1.0)
+    t = (i - 2) / (n - 5)
+    x = 50 + 120 * t
+    y = 168 - 130 * math.sin(math.pi * t)
+    o += C.fish(doc, x, y, 0.9, rot=-55 + 110 * t)
+    if t < 0.2:
+        o += splash(45, 0.7)
+    elif t > 0.8:
+        o += splash(175, 0.7)
     return o
 
 

@@ -137,8 +137,7 @@ def smooth(points, closed=False):
     return d
 
 
-def ridge(x0, x1, base, amps, seed=0.0, step=40, bottom=None):
-    """A closed shape whose top edge is a gentle wave (hills, banks, treelines)."""
+def ridge_points(x0, x1, base, amps, seed=0.0, step=40):
     pts = []
     x = x0
     while x <= x1 + 0.1:
@@ -147,7 +146,12 @@ def ridge(x0, x1, base, amps, seed=0.0, step=40, bottom=None):
             y -= a * math.sin(x / w + seed * (i + 1.7))
         pts.append((x, y))
         x += step
-    d = smooth(pts)
+    return pts
+
+
+def ridge(x0, x1, base, amps, seed=0.0, step=40, bottom=None):
+    """A closed shape whose top edge is a gentle wave (hills, banks, treelines)."""
+    d = smooth(ridge_points(x0, x1, base, amps, seed, step))
     bot = bottom if bottom is not None else 1400
     d += "L%s %sL%s %sZ" % (f(x1), f(bot), f(x0), f(bot))
     return d

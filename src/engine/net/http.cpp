@@ -17,6 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/system/folders.h"
+#include "engine/system/services.h"
 
 namespace engine::net {
 namespace {
@@ -333,6 +334,7 @@ std::size_t HttpClient::pending() const { return impl_->pending; }
 
 HttpClient& client() {
   static HttpClient c;
+  ensureFramePump();
   return c;
 }
 void pump() { client().pump(); }

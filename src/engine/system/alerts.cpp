@@ -2,6 +2,7 @@
 #include "engine/system/alerts.h"
 
 #include "engine/core/log.h"
+#include "engine/system/services.h"
 
 namespace engine {
 namespace {
@@ -29,6 +30,7 @@ void LoggedAlerts::pump() {
 }
 
 Alerts& alerts() {
+  ensureFramePump();
   auto& a = current();
   if (!a) a = std::make_shared<LoggedAlerts>();
   return *a;

@@ -18,6 +18,7 @@
 
 #include "engine/core/log.h"
 #include "engine/system/folders.h"
+#include "engine/system/services.h"
 
 extern char** environ;
 
@@ -42,6 +43,11 @@ std::string findProgram(const std::string& name) {
   }
   return {};
 }
+
+// SDL keeps per-thread error text that only its own threads free; ours free it on exit.
+struct SdlThreadCleanup {
+  ~SdlThreadCleanup() { SDL_TLSCleanup(); }
+};
 
 bool plainName(const std::string& n) { return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos; }
 
@@ -167,6 +173,7 @@ void Photos::fileDropped(const std::string& path) {
   }
   std::string target = pending_->target;
   worker_ = std::thread([this, path, target] {
+    SdlThreadCleanup cleanup;
     std::string error;
     bool ok = savePhotoAsJpeg(path, target, &error);
     answerLater(PhotoResult{ok, ok ? target : std::string()}, ok ? std::string() : "[photos] " + error);
@@ -203,6 +210,7 @@ void Photos::runProgram(std::vector<std::string> argv, bool readsPath, std::stri
   std::string target = pending_->target;
   std::string program = argv[0];
   worker_ = std::thread([this, fd = fds[0], pid, readsPath, producedFile, target, program] {
+    SdlThreadCleanup cleanup;
     std::string out;
     char buf[4096];
     ssize_t n;
@@ -253,6 +261,7 @@ void Photos::pump() {
 
 Photos& photos() {
   static Photos p;
+  ensureFramePump();
   return p;
 }
 

@@ -52,12 +52,19 @@ void shutdownServices() {
   setMixer(nullptr);  // closes the sound device while SDL is still up
 }
 
+void ensureFramePump() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  App::addFrameEndHook([] { pumpServices(); });
+}
+
 void installServices() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   App::addStartHook([](const LaunchOptions& o) { startServices(o); });
-  App::addFrameEndHook([] { pumpServices(); });
+  ensureFramePump();
 }
 
 }  // namespace engine

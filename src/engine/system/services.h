@@ -13,6 +13,9 @@ struct LaunchOptions;
 
 // Registers the start and frame-end hooks with the app loop. Call once before App::init().
 void installServices();
+// Registers only the frame-end pump (once). The network client, alerts and photos call it
+// on first use, so their answers arrive even when nobody installed the services.
+void ensureFramePump();
 
 // What the start hook does, callable on its own (tests, other front ends).
 void startServices(const LaunchOptions& options);

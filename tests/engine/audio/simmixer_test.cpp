@@ -207,15 +207,32 @@ TEST_F(SimMixerTest, DurationsComeFromTheDecodedFile) {
   EXPECT_FALSE(mix.isActive(2));
 }
 
-TEST_F(SimMixerTest, Mp3DurationFromTheDecodedFile) {
-  if (!testsound::haveTool("lame")) GTEST_SKIP() << "lame is not installed";
+// Compressed files made at test time by the tools that also make the app's sounds.
+struct EncodedCase {
+  const char* tool;
+  const char* ext;
+  const char* command;  // %s: input wav, %s: output
+};
+
+TEST_F(SimMixerTest, CompressedDurationsFromTheDecodedFile) {
+  const EncodedCase cases[] = {{"lame", "mp3", "lame --quiet %s %s"}, {"sox", "ogg", "sox %s %s"}};
   std::string dir = testsound::outDir("sim");
   testsound::writeWav(dir + "/tone.wav", 800, 44100, 1);
-  ASSERT_EQ(std::system(("lame --quiet " + dir + "/tone.wav " + dir + "/tone.mp3").c_str()), 0);
-  auto s = mix.loadSound(dir + "/tone.mp3");
-  ASSERT_TRUE(s);
-  // MP3 frames hold 1152 samples; the decoder may keep up to one frame of padding.
-  EXPECT_NEAR(mix.getDuration(s), 800, 1152 * 1000.0 / 44100 + 1);
+  int ran = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ext);
+    if (!testsound::haveTool(c.tool)) continue;
+    std::string out = dir + "/tone." + c.ext;
+    char cmd[1024];
+    std::snprintf(cmd, sizeof cmd, c.command, (dir + "/tone.wav").c_str(), out.c_str());
+    ASSERT_EQ(std::system(cmd), 0) << cmd;
+    auto s = mix.loadSound(out);
+    ASSERT_TRUE(s);
+    // MP3 frames hold 1152 samples; a decoder may keep up to one frame of padding.
+    EXPECT_NEAR(mix.getDuration(s), 800, 1152 * 1000.0 / 44100 + 1);
+    ++ran;
+  }
+  if (ran == 0) GTEST_SKIP() << "neither lame nor sox is installed";
 }
 
 TEST_F(SimMixerTest, MissingOrCorruptFilesGiveOneLineAndANullHandle) {

@@ -30,7 +30,7 @@ SOUNDS = {
 # device shows (x 105..855 on the narrowest phones, y up to 1306 on tablets)
 TEXT_PANEL = {"file": "text/panel.png", "x": 480, "y": 1193, "w": 744, "h": 218}
 TEXT_BOX = {"x": 120, "y": 1094, "w": 690, "h": 200}
-TEXT_FONT, TEXT_SIZE, TEXT_COLOR = "Andika", 32, "#3d2c55"
+TEXT_FONT, TEXT_SIZE, TEXT_COLOR = "Andika", 36, "#3d2c55"
 
 
 def act(event, name, targets=None, params=None):

@@ -126,7 +126,9 @@ def mascot():
                 {"name": "okdelayed", "sheet": "cheer", "start": 1, "framecount": 12,
                  "loopcount": 1},
                 {"name": "idle", "sheet": "idle", "start": 1, "framecount": 10, "loopcount": 0}],
-            "note": "'okdelayed' cheers once (arms up, wings flap, a spark), then chain 'idle'",
+            "note": ("'okdelayed' cheers once (arms up, wings flap, a spark), then chain 'idle'. "
+                     "The @2x sheet images are exactly double size and share the 1x frame data: "
+                     "scale its rectangles by the loaded image's size over meta.size."),
         },
         "dragonpopup": {"kind": "image", "file": "dragonpopup.png",
                         "size": {"w": MASCOT_FRAME[0], "h": MASCOT_FRAME[1]},

@@ -258,7 +258,8 @@ def garden(doc, night=False):
     o += path(ridge(-40, 1000, 740, [(6, 120)], 0.3, 40),
               doc.lin([(0, "#86c77a" if not night else "#3f6a6a"), (1, "#4f9e5e" if not night else "#233f46")],
                       0, 720, 0, 1332, user=True))
-    o += B.fence(doc, 560, 960, 650 + 10, "#f3e3c3" if not night else "#9c93b8", "#d8c29b" if not night else "#7a729a")
+    # the cat's fence stands on the lawn; its top rail is where the cat sits
+    o += B.fence(doc, 560, 980, 748, "#f3e3c3" if not night else "#9c93b8", "#d8c29b" if not night else "#7a729a", h=98)
     # the path to the door and the flower beds
     if not night:
         o += path("M250 760Q240 900 150 1332L420 1332Q330 900 320 760Z", "#e9d3a8", op=0.9)

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   p.FromXmlString(text);
   p.ToXmlString(text);
+  fabula::toNumber(text);
   for (const auto& top : r.document->children()) {
     std::string once = p.toString(*top);
     fabula::XmlParseResult again = p.ParseXmlText(once);

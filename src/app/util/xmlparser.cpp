@@ -3,6 +3,7 @@
 // markers) as text instead of failing; only broken nesting is an error.
 #include "app/util/xmlparser.h"
 
+#include <charconv>
 #include <cstdint>
 
 #include "engine/core/log.h"
@@ -188,6 +189,11 @@ const std::vector<std::string>& XmlNode::attrValues(std::string_view key) const 
   return it == pAttributes.end() ? kNone : it->second;
 }
 
+std::optional<double> XmlNode::attrNumber(std::string_view key) const {
+  auto v = attr(key);
+  return v ? toNumber(*v) : std::nullopt;
+}
+
 // ---- XMLParser ----
 
 XmlParseResult XMLParser::ParseXmlText(std::string_view xmlText) const {
@@ -331,6 +337,43 @@ std::string XMLParser::toString(const XmlNode& node, std::optional<std::string> 
     out += indent + "</" + name + ">\n";
   }
   return out;
+}
+
+std::optional<double> toNumber(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  std::string_view body = text;
+  bool negative = false;
+  if (body.front() == '-' || body.front() == '+') negative = body.front() == '-', body.remove_prefix(1);
+  if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+    double v = 0;
+    for (unsigned char c : body.substr(2)) {
+      if (!isHexDigit(c)) return std::nullopt;
+      v = v * 16 + (isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return negative ? -v : v;
+  }
+  // Digits, at most one point, then an optional exponent; at least one digit before it.
+  std::size_t i = 0, digits = 0;
+  while (i < body.size() && isDigit(body[i])) ++i, ++digits;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && isDigit(body[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < body.size() && isDigit(body[i])) ++i, ++expDigits;
+    if (expDigits == 0) return std::nullopt;
+  }
+  if (i != body.size()) return std::nullopt;
+  double v = 0;  // from_chars: the same in every process locale
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+  if (ec != std::errc() || end != body.data() + body.size()) return std::nullopt;
+  return negative ? -v : v;
 }
 
 std::string escapeXmlText(std::string_view text) {

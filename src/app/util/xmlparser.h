@@ -84,6 +84,8 @@ class XmlNode {
   // Every value of the attribute in the order given (empty when absent).
   const std::vector<std::string>& attrValues(std::string_view key) const;
   bool hasAttr(std::string_view key) const { return !attrValues(key).empty(); }
+  // The attribute read as a number (see toNumber); absent when missing or not a number.
+  std::optional<double> attrNumber(std::string_view key) const;
 
  private:
   std::string pName;
@@ -133,6 +135,11 @@ class XMLParser {
 };
 
 using XmlParser = XMLParser;
+
+// A text read as a number the way the description files write them: optional white space
+// around a decimal number (sign, fraction, exponent) or a "0x" hexadecimal whole number.
+// Anything else, including "nan" and "inf", is no number.
+std::optional<double> toNumber(std::string_view text);
 
 // Escapes only what would break the markup when the text is read back: "&" and "<" in
 // text, and also ">" and the double quote in attribute values.

@@ -89,6 +89,24 @@ TEST(XmlParser, AttributeScanning) {
   EXPECT_EQ(doc->first("e")->value(), "b\">");
 }
 
+TEST(XmlParser, NumbersInTexts) {
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  } cases[] = {
+      {"12", 12},       {"-3.5", -3.5},  {" 7 ", 7},          {"+2", 2},         {".5", 0.5},
+      {"5.", 5},        {"1e3", 1000},   {"2.5E-1", 0.25},    {"0x1A", 26},      {"-0X10", -16},
+      {"", std::nullopt}, {"  ", std::nullopt}, {"12px", std::nullopt}, {"1,5", std::nullopt},
+      {"nan", std::nullopt}, {"inf", std::nullopt}, {"0x", std::nullopt}, {"1e", std::nullopt},
+      {".", std::nullopt}, {"--1", std::nullopt}, {"1 2", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fabula::toNumber(c.text), c.want) << '"' << c.text << '"';
+  auto doc = parse("<e x=\"-105\" y=\"abc\"/>");
+  EXPECT_EQ(doc->first("e")->attrNumber("@x"), -105);
+  EXPECT_FALSE(doc->first("e")->attrNumber("@y"));
+  EXPECT_FALSE(doc->first("e")->attrNumber("@z"));
+}
+
 TEST(XmlParser, DecodingOrder) {
   XMLParser p;
   struct Case {

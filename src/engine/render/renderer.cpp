@@ -129,6 +129,38 @@ bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path
   return ok;
 }
 
+std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Rect& rect) {
+  const int w = static_cast<int>(std::ceil(rect.width() * scale_ - 1e-3f));
+  const int h = static_cast<int>(std::ceil(rect.height() * scale_ - 1e-3f));
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    log("Render: nothing to capture in an empty or huge rectangle");
+    return nullptr;
+  }
+  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  bool ok = target && s && SDL_SetRenderTarget(renderer_, target) == 0;
+  if (ok) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    const Matrix saved = current_;
+    // The rectangle's corner at pixel (0, 0); the object keeps its place in the tree.
+    current_ = Matrix{scale_, 0, 0, scale_, -rect.xMin * scale_, -rect.yMin * scale_};
+    if (const Group* p = object.parent()) current_ = current_ * p->contentMatrix();
+    if (object.isVisible() && object.alpha() > 0) object.draw(*this, 1.f);
+    current_ = saved;
+    ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+  }
+  SDL_SetRenderTarget(renderer_, previous);
+  if (target) SDL_DestroyTexture(target);
+  if (!ok) {
+    log(std::string("Render: cannot capture: ") + SDL_GetError());
+    if (s) SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return Texture::fromSurface(s, scale_);
+}
+
 void Renderer::setFullscreen(bool on) {
   if (!window_) return;
   SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -50,6 +50,11 @@ class Renderer {
   // Draws the tree and writes the whole window or surface as PNG. False (and one line) on failure.
   bool saveScreenshot(const DisplayObject& root, const std::string& path);
 
+  // Draws `object` (placed as on screen) off screen and returns the pixels of a content
+  // rectangle at device resolution, as a new texture (density = the view scale) that has not
+  // gone to the GPU yet, so its pixels can still be changed. Nothing, after one line, on failure.
+  std::shared_ptr<Texture> capture(const DisplayObject& object, const Rect& contentRect);
+
   void setFullscreen(bool on);
   bool isFullscreen() const;
 

@@ -311,3 +311,30 @@ TEST_F(RenderTest, AddBlendSumsColoursAndStrokeFramesTheFill) {
   EXPECT_TRUE(isBlack(at(*r, 100, 157)));
   EXPECT_EQ(at(*r, 100, 140).g, 255);
 }
+
+TEST_F(RenderTest, CaptureTakesAContentRectangleAtDeviceResolution) {
+  auto g = Group::create();
+  g->setPosition(20, 0);  // the captured object keeps its place in the tree
+  root->insert(g);
+  auto b = redBox(50, 50);
+  b->setAnchor(0, 0);
+  b->setPosition(30, 50);  // content 50..100 × 50..100
+  g->insert(b);
+  r->setView(2, 0, 0);
+  auto t = r->capture(*b, {40, 40, 120, 120});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->pixelWidth(), 160);
+  EXPECT_FLOAT_EQ(t->width(), 80);  // content units, whatever the density
+  // Show it 1:1 and look at the pixels.
+  r->setView(1, 0, 0);
+  auto shown = Image::fromTexture(t, 160, 160);
+  shown->setAnchor(0, 0);
+  auto screen = Group::create();
+  screen->insert(shown);
+  r->drawTree(*screen);
+  EXPECT_TRUE(isRed(at(*r, 30, 30)));    // content (55, 55)
+  EXPECT_TRUE(isBlack(at(*r, 10, 10)));  // content (45, 45): outside the box, transparent
+  EXPECT_TRUE(isRed(at(*r, 118, 118)));
+  EXPECT_TRUE(isBlack(at(*r, 125, 125)));
+  EXPECT_FALSE(r->capture(*b, {10, 10, 10, 50}));
+}

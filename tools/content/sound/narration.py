@@ -14,13 +14,28 @@ PITCH = 60          # espeak's default is 50
 WORD_GAP = 2        # a little air between words, in units of 10 ms
 PEAK_DB = -3.0
 
+# the heroes' names said the Spanish way in every voice (espeak phonemes in [[ ]]):
+# English would say "Kispa", Italian "Kispa", French "Shispa" and "Lya"
+PRONOUNCE = {
+    "en": {"Chispa": "[[tS'Isp@]]"},
+    "fr": {"Chispa": "[[tSisp'a]]", "Lía": "[[l'i;a]]"},
+    "de": {"Chispa": "[[tS'IspA:]]"},
+    "it": {"Chispa": "[[tS'ispa]]"},
+}
+
+
+def respell(text, lang):
+    for word, phonemes in PRONOUNCE.get(lang, {}).items():
+        text = text.replace(word, phonemes)
+    return text
+
 
 def render(text, lang, work, name):
     txt = os.path.join(work, name + ".txt")
     raw = os.path.join(work, name + ".espeak.wav")
     wav = os.path.join(work, name + ".wav")
     with open(txt, "w", encoding="utf-8") as f:
-        f.write(text)
+        f.write(respell(text, lang))
     run(["espeak-ng", "-v", VOICES[lang], "-s", str(SPEED_WPM), "-p", str(PITCH), "-g", str(WORD_GAP),
          "-b", "1", "-f", txt, "-w", raw])
     # 44.1 kHz mono; rumble and hiss trimmed, gentle fades, a pause before and after

@@ -1,9 +1,8 @@
 // The mixer accessor and the channel choice both backends share.
 #include "engine/audio/mixer.h"
 
-#include <chrono>
-
 #include "engine/audio/simmixer.h"
+#include "engine/core/runtime.h"
 
 namespace engine {
 namespace {
@@ -21,12 +20,8 @@ int Mixer::findFreeChannel() const {
 
 Mixer& mixer() {
   auto& m = current();
-  if (!m) {
-    auto start = std::chrono::steady_clock::now();
-    m = std::make_shared<SimulatedMixer>([start] {
-      return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    });
-  }
+  // Until the app picks one: simulated on the runtime's clock, virtual in tests and harness runs.
+  if (!m) m = std::make_shared<SimulatedMixer>([] { return runtime().clock().nowMs(); });
   return *m;
 }
 

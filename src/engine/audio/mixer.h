@@ -43,7 +43,7 @@ struct PlayOptions {
   int channel = 0;    // 0: the first free channel that is not reserved
   int loops = 0;      // 0 plays once, -1 repeats forever, n repeats n more times
   double fadeInMs = 0;
-  std::function<void(const ChannelEnd&)> onComplete;
+  std::function<void(const ChannelEnd&)> onComplete = nullptr;
 };
 
 class Mixer {
@@ -91,7 +91,7 @@ class Mixer {
 };
 
 // The app's mixer: set at start-up (SDL_mixer in the window, simulated when headless).
-// Until one is set, a simulated mixer on the real clock answers, so calls never crash.
+// Until one is set, a simulated mixer on the runtime's clock answers, so calls never crash.
 Mixer& mixer();
 void setMixer(std::shared_ptr<Mixer> m);
 

@@ -158,17 +158,25 @@ TEST_F(SdlMixerTest, ReplacingStoppingAndDisposingReportStoppedPlays) {
   mix->play(snd, {.channel = 4, .onComplete = note});
   mix->play(snd, {.channel = 8, .onComplete = note});
   mix->stop(8);
+  mix->play(snd, {.channel = 9, .onComplete = note});
+  mix->pause(9);
+  mix->stop(9);  // a paused sound that is stopped still reports its end
+  mix->play(snd, {.channel = 10, .loops = -1, .onComplete = note});
+  mix->pause(10);
+  mix->play(other, {.channel = 10, .onComplete = note});  // replaces a paused loop
+  EXPECT_TRUE(mix->isPlaying(10)) << "the new sound is not paused";
   mix->pump();
-  EXPECT_EQ(ends.size(), 2u);  // the replaced loop and the stopped one
+  EXPECT_EQ(ends.size(), 4u);  // the replaced loops and the stopped sounds
   mix->dispose(snd);
   EXPECT_FALSE(mix->isActive(4));
   EXPECT_EQ(mix->play(snd, {.channel = 4}), 0);
   EXPECT_EQ(mix->getDuration(snd), 0);
   realWaitUntil(*mix, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
-  ASSERT_EQ(ends.size(), 4u);
+  ASSERT_EQ(ends.size(), 7u);
   std::map<int, std::vector<bool>> byChannel;
   for (auto& e : ends) byChannel[e.channel].push_back(e.completed);
-  EXPECT_EQ(byChannel, (std::map<int, std::vector<bool>>{{3, {false, true}}, {4, {false}}, {8, {false}}}));
+  EXPECT_EQ(byChannel, (std::map<int, std::vector<bool>>{
+                           {3, {false, true}}, {4, {false}}, {8, {false}}, {9, {false}}, {10, {false, true}}}));
 }
 
 TEST_F(SdlMixerTest, VolumeIsKeptPerChannel) {

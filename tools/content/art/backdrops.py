@@ -51,16 +51,16 @@ def moon(doc, x, y, r, face=True):
     return out
 
 
-def stars(doc, seed, n, x0=0, x1=W, y0=0, y1=700, big=0.15, color="#fff6d0"):
+def stars(doc, seed, n, x0=0, x1=W, y0=0, y1=700, big=0.15, color="#fff6d0", size=1.0):
     rng = random.Random(seed)
     out = ""
     for _ in range(n):
         x, y = rng.uniform(x0, x1), rng.uniform(y0, y1)
         if rng.random() < big:
-            r = rng.uniform(7, 13)
+            r = rng.uniform(7, 13) * size
             out += path(sparkle_path(x, y, r), color, op=rng.uniform(0.7, 1))
         else:
-            out += circle(x, y, rng.uniform(1.2, 3.2), color, op=rng.uniform(0.45, 1))
+            out += circle(x, y, rng.uniform(1.2, 3.2) * size, color, op=rng.uniform(0.45, 1))
     return out
 
 

@@ -4,7 +4,7 @@ pose parameters, so sprite frames are the same drawing with a few numbers change
 
 import math
 
-from svg import (f, circle, ellipse, path, g, at, star_path, sparkle_path, line)
+from svg import (f, circle, ellipse, path, g, at, star_path, sparkle_path, line, smooth)
 
 MINT = "#7fd8be"
 MINT_L = "#b8f0dc"
@@ -186,6 +186,21 @@ def _chispa_sleep(doc, x, y, s, flip, breath, tail):
     return g(out, at(x, y, s, 0, flip))
 
 
+def ribbon(pts, width, fill):
+    """A soft band of the given width along a curve through the points."""
+    left, right = [], []
+    for i, (x, y) in enumerate(pts):
+        ax, ay = pts[max(0, i - 1)]
+        bx, by = pts[min(len(pts) - 1, i + 1)]
+        dx, dy = bx - ax, by - ay
+        n = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / n * width / 2, dx / n * width / 2
+        left.append((x + nx, y + ny))
+        right.append((x - nx, y - ny))
+    d = smooth(left) + "L" + smooth(list(reversed(right)))[1:] + "Z"
+    return path(d, fill)
+
+
 def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=15, eyes="open",
         look=(0, 0), mouth="smile", scarf=0.0, breath=0.0, head_tilt=0, bulb=0.0, scarf_on=True):
     """Lia, seven, red scarf and brown curls. Origin at the waist; about 300 units tall."""
@@ -195,12 +210,17 @@ def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=1
     scarf_fill = doc.lin([(0, "#f25555"), (1, SCARF_D)])
     by = breath * 2
     out = ""
-    # scarf tails fluttering behind (right side)
-    w = scarf * 14
+    # the scarf's two tails, hanging from the knot and swinging a little
+    w = scarf * 10
+    tails = ""
     if scarf_on:
-        out += path("M14 -96C40 -86 54 %s 80 %s" % (f(-70 + w), f(-60 + w))
-                + "L74 %sC50 %s 34 -70 10 -84Z" % (f(-40 + w * 1.2), f(-50 + w)), scarf_fill)
-        out += path("M80 %sL74 %s" % (f(-60 + w), f(-40 + w * 1.2)), stroke="#ffd0d0", sw=3, op=0.8)
+        for k, (dx, ln) in enumerate(((10, 0.8), (0, 1.0))):
+            pts = [(16 + dx * 0.3, -98 - by), (24 + dx, -84 - by), (27 + dx + w * 0.4, -66 * ln - 10 - by),
+                   (25 + dx + w, -44 * ln - 20 - by)]
+            tails += ribbon(pts, 14 - k * 1, SCARF_D if k == 0 else scarf_fill)
+            ex, ey = pts[-1]
+            for j in (-4, 0, 4):
+                tails += line(ex + j, ey + 2, ex + j * 1.2, ey + 9, "#ffd0d0", 2.2, op=0.9)
     # legs
     if pose == "sit":
         out += path("M-14 30L-28 60L-40 92", stroke=SKIN, sw=16) + path("M14 30L24 62L34 92", stroke=SKIN, sw=16)
@@ -243,7 +263,9 @@ def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=1
     # fringe of curls
     for cx, cy, r in ((-24, hy - 30, 15), (-6, hy - 36, 15), (12, hy - 35, 15), (28, hy - 26, 13)):
         hd += circle(cx, cy, r, hair_fill)
-    hd += _eye(doc, -14, hy + 2, 5.5, 7, eyes, look) + _eye(doc, 14, hy + 2, 5.5, 7, eyes, look)
+    hd += _eye(doc, -14, hy + 2, 6.2, 7.8, eyes, look) + _eye(doc, 14, hy + 2, 6.2, 7.8, eyes, look)
+    hd += path("M-20 %sQ-14 %s -8 %s" % (f(hy - 10), f(hy - 14), f(hy - 11)), stroke=HAIR, sw=2.2, op=0.8)
+    hd += path("M8 %sQ14 %s 20 %s" % (f(hy - 11), f(hy - 14), f(hy - 10)), stroke=HAIR, sw=2.2, op=0.8)
     hd += ellipse(-24, hy + 16, 7, 4.5, PINK, op=0.6) + ellipse(24, hy + 16, 7, 4.5, PINK, op=0.6)
     hd += path("M-2 %sQ0 %s 2 %s" % (f(hy + 11), f(hy + 14), f(hy + 11)), stroke=SKIN_D, sw=2.5)
     if mouth == "smile":
@@ -258,6 +280,7 @@ def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=1
     out += raised
     # scarf knot around the neck, above the dress
     if scarf_on:
+        out += tails
         out += ellipse(0, -104 - by, 30, 11, scarf_fill)
         out += ellipse(14, -98 - by, 9, 8, SCARF_D)
     else:

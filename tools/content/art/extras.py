@@ -165,7 +165,7 @@ def logo(doc, lang):
 
 def cover(doc):
     o = B.sky(doc, "night", 0, 180)
-    o += B.stars(doc, 9, 40, 0, 181, 0, 110, 0.2)
+    o += B.stars(doc, 9, 40, 0, 181, 0, 120, 0.2, size=0.45)
     o += B.glow(doc, 120, 52, 60, "#ffe27a", 0.6)
     o += B.hill(doc, 150, [(6, 40)], 0.3, "#3f6a6a", "#233f46", step=10, x0=-10, x1=190, bottom_y=200)
     o += C.chispa(doc, 78, 112, 0.5, arm_r=150, arm_l=30, eyes="open", look=(3, -3), mouth="grin", wing=25)

@@ -42,7 +42,8 @@ class SceneManager {
 
   // Lifecycle for A -> B: B created if missing (create with the params), A hide Will,
   // B show Will, the transition, A hide Did, B show Did. An overlay that is shown is
-  // hidden first. Going to the current scene does nothing (remove it first to rebuild it).
+  // hidden first. Going to the current scene prints one line and changes nothing; to
+  // rebuild a screen, pass through another scene that removes it.
   void gotoScene(const std::string& name, SceneOptions opts = {});
   // Overlay: created anew (create with the params), show Will, transition, show Did.
   // An overlay already shown is hidden first.

@@ -33,6 +33,15 @@ void Image::setSize(float w, float h) {
   markDirty();
 }
 
+bool Image::setMask(const std::string& maskPath) {
+  if (!tex_) return false;
+  auto m = tex_->masked(joinPath(folders().resourceDir(), maskPath), w_, h_);
+  if (!m) return false;
+  tex_ = std::move(m);
+  markDirty();
+  return true;
+}
+
 void Image::draw(Renderer& r, float parentAlpha) const {
   if (tex_) r.drawTexture(*this, *tex_, localBounds(), parentAlpha * alpha(), tint());
 }

@@ -23,6 +23,10 @@ class Image : public DisplayObject {
   float width() const override { return w_; }
   float height() const override { return h_; }
   void setSize(float w, float h);
+  // Shapes the picture with a greyscale mask (see Texture::masked), baked once into a copy of
+  // its pixels; a relative path is read from the resource folder. False after one console
+  // line when the mask cannot be applied (the image stays as it was).
+  bool setMask(const std::string& maskPath);
   // Nothing when the file could not be read.
   const TexturePtr& texture() const { return tex_; }
   bool isEmpty() const { return !tex_; }

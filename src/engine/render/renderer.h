@@ -52,7 +52,9 @@ class Renderer {
 
   // Draws `object` (placed as on screen) off screen and returns the pixels of a content
   // rectangle at device resolution, as a new texture (density = the view scale) that has not
-  // gone to the GPU yet, so its pixels can still be changed. Nothing, after one line, on failure.
+  // gone to the GPU yet, so its pixels can still be changed (a mask). Image::fromTexture shows it
+  // at the rectangle's size in content units, so it needs no further scaling by the pixel
+  // scale. Nothing, after one line, on failure.
   std::shared_ptr<Texture> capture(const DisplayObject& object, const Rect& contentRect);
 
   void setFullscreen(bool on);

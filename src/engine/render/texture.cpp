@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 #include "engine/core/log.h"
@@ -74,6 +76,64 @@ void Texture::dropGpu(SDL_Renderer* r) {
   // SDL_DestroyRenderer already freed the texture itself.
   tex_ = nullptr;
   owner_ = nullptr;
+}
+
+std::shared_ptr<Texture> Texture::masked(const std::string& maskFile, float width, float height) const {
+  SDL_Surface* maskRaw = fileExists(maskFile) ? IMG_Load(maskFile.c_str()) : nullptr;
+  if (!maskRaw) {
+    log("Image: mask not found or unreadable: " + maskFile);
+    return nullptr;
+  }
+  SDL_Surface* mask = SDL_ConvertSurfaceFormat(maskRaw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(maskRaw);
+  // The picture's pixels: still here if it never went to the GPU, else read again from its file.
+  SDL_Surface* src = nullptr;
+  if (surface_) {
+    src = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
+  } else if (!path_.empty()) {
+    if (SDL_Surface* again = IMG_Load(path_.c_str())) {
+      src = SDL_ConvertSurfaceFormat(again, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(again);
+    }
+  }
+  if (!mask || !src || width <= 0 || height <= 0) {
+    log("Image: cannot apply the mask " + maskFile + " (the picture's pixels are gone)");
+    if (mask) SDL_FreeSurface(mask);
+    if (src) SDL_FreeSurface(src);
+    return nullptr;
+  }
+  const int mw = mask->w, mh = mask->h;
+  const auto* mp = static_cast<const Uint32*>(mask->pixels);
+  const int mpitch = mask->pitch / 4;
+  // Coverage of one mask pixel: grey level times its own alpha, 0..1.
+  auto cover = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= mw || y >= mh) return 0.f;
+    const Uint32 v = mp[y * mpitch + x];
+    const float grey = ((v >> 16 & 255) + (v >> 8 & 255) + (v & 255)) / (3 * 255.f);
+    return grey * (v >> 24) / 255.f;
+  };
+  const float unitsPerPxX = width / src->w, unitsPerPxY = height / src->h;
+  auto* sp = static_cast<Uint32*>(src->pixels);
+  const int spitch = src->pitch / 4;
+  for (int y = 0; y < src->h; ++y) {
+    // Mask coordinates of this pixel's centre (mask pixel centres at i + 0.5).
+    const float my = ((y + 0.5f) * unitsPerPxY - height / 2) + mh / 2.f - 0.5f;
+    const int y0 = static_cast<int>(std::floor(my));
+    const float fy = my - y0;
+    for (int x = 0; x < src->w; ++x) {
+      const float mx = ((x + 0.5f) * unitsPerPxX - width / 2) + mw / 2.f - 0.5f;
+      const int x0 = static_cast<int>(std::floor(mx));
+      const float fx = mx - x0;
+      const float c = (cover(x0, y0) * (1 - fx) + cover(x0 + 1, y0) * fx) * (1 - fy) +
+                      (cover(x0, y0 + 1) * (1 - fx) + cover(x0 + 1, y0 + 1) * fx) * fy;
+      Uint32& p = sp[y * spitch + x];
+      const Uint32 a = static_cast<Uint32>(std::lround((p >> 24) * std::clamp(c, 0.f, 1.f)));
+      p = (p & 0x00ffffff) | (a << 24);
+    }
+  }
+  SDL_FreeSurface(mask);
+  auto out = fromSurface(src, density_);
+  return out;
 }
 
 std::string TextureCache::chooseFile(const std::string& path) const {

@@ -34,6 +34,12 @@ class Texture {
   float height() const { return h_ / density_; }
   const std::string& path() const { return path_; }
 
+  // A copy shaped by a greyscale mask file: white shows, black hides, and everything outside
+  // the mask is hidden. The mask is centred on the picture at one mask pixel per content unit,
+  // the picture covering width × height units. Nothing, after one line, when the mask or the
+  // picture's pixels cannot be read.
+  std::shared_ptr<Texture> masked(const std::string& maskFile, float width, float height) const;
+
   // The texture for this renderer, created (and the decoded pixels freed) on first call.
   SDL_Texture* sdl(SDL_Renderer* r);
   // This renderer went away (SDL freed its textures): forget ours if it was made there.

@@ -338,3 +338,31 @@ TEST_F(RenderTest, CaptureTakesAContentRectangleAtDeviceResolution) {
   EXPECT_TRUE(isBlack(at(*r, 125, 125)));
   EXPECT_FALSE(r->capture(*b, {10, 10, 10, 50}));
 }
+
+TEST_F(RenderTest, MaskShowsWhiteHidesBlackAndEverythingOutside) {
+  // A 40×40 picture at 2 pixels per unit; a 20×10 mask: left half white, right half black.
+  std::vector<uint8_t> px(80 * 80 * 4, 255);  // opaque white
+  auto pic = Image::fromTexture(Texture::fromPixels(80, 80, px.data(), 2), 40, 40);
+  SDL_Surface* m = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(m, nullptr, 0xff000000);
+  SDL_Rect left{0, 0, 10, 10};
+  SDL_FillRect(m, &left, 0xffffffff);
+  const std::string maskPath = (dir / "mask.png").string();
+  IMG_SavePNG(m, maskPath.c_str());
+  SDL_FreeSurface(m);
+  ASSERT_TRUE(pic->setMask(maskPath));
+  pic->setPosition(100, 100);  // the picture spans 80..120; the mask 90..110 × 95..105
+  root->insert(pic);
+  r->drawTree(*root);
+  EXPECT_EQ(at(*r, 94, 100).r, 255);    // white half of the mask
+  EXPECT_TRUE(isBlack(at(*r, 106, 100)));  // black half
+  EXPECT_TRUE(isBlack(at(*r, 94, 90)));    // picture outside the mask
+  EXPECT_TRUE(isBlack(at(*r, 85, 100)));
+  // A missing mask: one line, the picture unchanged.
+  lines.clear();
+  auto plain = Image::fromTexture(Texture::fromPixels(80, 80, px.data(), 2), 40, 40);
+  const auto before = plain->texture();
+  EXPECT_FALSE(plain->setMask((dir / "none.png").string()));
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(plain->texture(), before);
+}

@@ -31,6 +31,10 @@ TALE_MUSIC = {"music_lullaby.mp3": "lullaby", "music_adventure.mp3": "adventure"
 TALE_AMBIENCE = {"amb_%s.mp3" % k: k for k in sfx.AMBIENCE}
 TALE_FX = {"fx_%s.mp3" % k: k for k in sfx.TALE_FX}
 
+# effects sit under the narration (which peaks at -3 dBFS); the dense, bright ones lower still
+FX_PEAK_DB = {"puff": -6.0, "chirp": -10.0, "hoot": -9.0, "splash": -7.0, "twinkle": -7.0,
+              "whoosh": -6.0, "meow": -10.0, "thunder": -6.0}
+
 # (file, kind, longest length in s) for the level check
 CHECKS = []
 
@@ -133,7 +137,7 @@ def main():
             for file_name, key in TALE_AMBIENCE.items():
                 jobs.append(pool.submit(job_tale_sfx, work, file_name, sfx.AMBIENCE[key], -3.0, "loop", 64))
             for file_name, key in TALE_FX.items():
-                jobs.append(pool.submit(job_tale_sfx, work, file_name, sfx.TALE_FX[key], -4.0, "effect", 80))
+                jobs.append(pool.submit(job_tale_sfx, work, file_name, sfx.TALE_FX[key], FX_PEAK_DB[key], "effect", 80))
             speech = [pool.submit(job_narration, work, k, lang)
                       for k in range(1, len(texts.SCENES) + 1) for lang in texts.LANGS]
             for j in jobs:

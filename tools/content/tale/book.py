@@ -175,7 +175,7 @@ PLANS = {
          "intro_tasks": [(1500, [seq("playTransition", ["kite"], ["rise"]), fx("puff")])],
          "figures": {
              "kite": {"autoplay": "flutter", "tap": [fx("puff")],
-                      "transitions": [{"id": "rise", "y": 300, "xscale": 0.85, "yscale": 0.85,
+                      "transitions": [{"id": "rise", "y": 260, "xscale": 0.7, "yscale": 0.7,
                                        "time": 7000, "transition": "easeInOut"}]},
              "sparkles1": {"autoplay": "twinkle"},
              "sparkles2": {"autoplay": "twinkle", "visible": 0},
@@ -189,11 +189,16 @@ PLANS = {
              "lumi": {"autoplay": "shine", "onload": ("float", [4, 8, 1, 2]), "tap_sequence": "lumipop",
                       "transitions": [{"id": "grow", "xscale": 1.2, "yscale": 1.2, "time": 300, "transition": "easeOutBack"},
                                       {"id": "shrink", "xscale": 1, "yscale": 1, "time": 400, "transition": "easeOutBounce"}]},
-             "stars1": {"autoplay": "twinkle", "tap": [seq("hide", ["stars1"], [400, 0]), seq("show", ["stars1"], [600, 900]), fx("twinkle")]},
-             "stars2": {"autoplay": "twinkle", "tap": [seq("hide", ["stars2"], [400, 0]), seq("show", ["stars2"], [600, 900]), fx("twinkle")]},
+             "stars1": {"autoplay": "twinkle", "tap_sequence": "blink1"},
+             "stars2": {"autoplay": "twinkle", "tap_sequence": "blink2"},
          },
+         # a tapped cluster of stars fades out and comes back once the fade has ended
          "sequences": {"lumipop": {"tasks": [(0, [seq("playTransition", ["lumi"], ["grow"]), fx("twinkle")]),
-                                             (320, [seq("playTransition", ["lumi"], ["shrink"])])]}}},
+                                             (320, [seq("playTransition", ["lumi"], ["shrink"])])]},
+                       "blink1": {"tasks": [(0, [seq("hide", ["stars1"], [400, 0]), fx("twinkle")]),
+                                            (700, [seq("show", ["stars1"], [600, 0])])]},
+                       "blink2": {"tasks": [(0, [seq("hide", ["stars2"], [400, 0]), fx("twinkle")]),
+                                            (700, [seq("show", ["stars2"], [600, 0])])]}}},
     15: {"music": "lullaby", "ambience": "crickets",
          "figures": {
              "chispa": {"autoplay": "sleep", "framessecond": 8, "tap_sequence": "dream"},

@@ -80,6 +80,13 @@ std::string defaultTemporaryDir() {
   return joinPath(base, "fabula");
 }
 
+// Folders given relative to the working folder stay right if it changes later.
+std::string absolute(const std::string& dir) {
+  std::error_code ec;
+  fs::path p = fs::absolute(dir, ec);
+  return ec ? dir : p.lexically_normal().string();
+}
+
 bool ensureWritableDir(const std::string& dir, const char* what) {
   if (dir.empty() || makeDirs(dir)) return true;
   log(std::string("Error: cannot create the ") + what + " folder: " + dir);
@@ -100,9 +107,9 @@ bool Folders::init(const std::vector<std::string>& args) {
     log("Error: resource folder not found" + (res.empty() ? std::string() : ": " + res));
     return false;
   }
-  resourceDir_ = res;
+  resourceDir_ = absolute(res);
   std::string docs = argValue(args, "--documents");
-  setDocumentsDir(docs.empty() ? defaultDocumentsDir() : docs);
+  setDocumentsDir(docs.empty() ? defaultDocumentsDir() : absolute(docs));
   setTemporaryDir(defaultTemporaryDir());
   return true;
 }

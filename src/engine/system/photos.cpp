@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
@@ -112,7 +113,11 @@ Photos::Photos() {
 }
 
 Photos::~Photos() {
-  if (child_ > 0) ::kill(child_, SIGTERM);
+  {
+    // The worker reaps the child only under this lock, so the pid cannot have been reused.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (child_ > 0) ::kill(child_, SIGTERM);
+  }
   if (worker_.joinable()) worker_.join();
 }
 
@@ -168,7 +173,7 @@ void Photos::capturePhoto(const std::string& folder, const std::string& fileName
 
 void Photos::fileDropped(const std::string& path) {
   if (!pending_ || worker_.joinable()) {
-    log("[photos] dropped file ignored: no photo was asked for");
+    log(pending_ ? "[photos] dropped file ignored: the file chooser is open" : "[photos] dropped file ignored: no photo was asked for");
     return;
   }
   std::string target = pending_->target;
@@ -206,7 +211,10 @@ void Photos::runProgram(std::vector<std::string> argv, bool readsPath, std::stri
     answerLater({}, "[photos] cannot start " + argv[0]);
     return;
   }
-  child_ = pid;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    child_ = pid;
+  }
   std::string target = pending_->target;
   std::string program = argv[0];
   worker_ = std::thread([this, fd = fds[0], pid, readsPath, producedFile, target, program] {
@@ -216,8 +224,15 @@ void Photos::runProgram(std::vector<std::string> argv, bool readsPath, std::stri
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < 65536) out.append(buf, static_cast<size_t>(n));
     ::close(fd);
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ::waitpid(pid, &status, 0);
+      child_ = -1;
+    }
     bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::string source = producedFile;
     if (readsPath) {
@@ -253,7 +268,6 @@ void Photos::pump() {
   for (auto& l : lines) log(l);
   if (!result) return;
   if (worker_.joinable()) worker_.join();
-  child_ = -1;
   auto request = std::move(pending_);
   pending_.reset();
   if (request && request->onDone) request->onDone(*result);

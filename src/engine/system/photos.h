@@ -67,9 +67,9 @@ class Photos {
   std::optional<Request> pending_;
   std::vector<std::pair<PhotoCallback, PhotoResult>> immediate_;  // refusals, answered at pump
   std::thread worker_;
-  pid_t child_ = -1;
 
-  std::mutex mutex_;  // guards the two below, written by the worker
+  std::mutex mutex_;  // guards the three below, shared with the worker
+  pid_t child_ = -1;  // the running chooser or camera program
   std::optional<PhotoResult> ready_;
   std::vector<std::string> lines_;
 };

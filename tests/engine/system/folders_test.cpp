@@ -72,6 +72,18 @@ TEST(Folders, FlagsWinAndTheEnvironmentGivesTheDefaults) {
   unsetenv("XDG_CACHE_HOME");
 }
 
+TEST(Folders, WithoutFlagsTheSourceTreesAssetsAreFound) {
+  if (!engine::dirExists(std::string(FABULA_SOURCE_DIR) + "/assets")) GTEST_SKIP() << "no assets/ in this tree";
+  std::string root = freshDir("source-tree");
+  setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);  // keep the user's own folders untouched
+  setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  engine::Folders f;
+  ASSERT_TRUE(f.init({"fabula"}));  // the test binary lives in a build folder inside the tree
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(fs::path(f.resourceDir()), fs::path(FABULA_SOURCE_DIR) / "assets");
+}
+
 TEST(Folders, AMissingResourceFolderStopsStartWithOneLine) {
   LogCapture log;
   engine::Folders f;

@@ -102,6 +102,27 @@ def loop_seam_ok(path):
     return True
 
 
+def longest_quiet_gap(path, floor_db=-50.0, window=0.05):
+    """Longest stretch (s) whose short-term level stays below the floor, leading and trailing
+    silence not counted: a hole where the sound should go on."""
+    samples, ch = read(path)
+    mono = samples[0::ch]
+    n = int(window * 44100)
+    floor = 10 ** (floor_db / 20.0)
+    quiet = []
+    for i in range(0, len(mono) - n, n):
+        seg = mono[i:i + n]
+        quiet.append((sum(x * x for x in seg) / n) ** 0.5 < floor)
+    if False in quiet:
+        first, last = quiet.index(False), len(quiet) - 1 - quiet[::-1].index(False)
+        quiet = quiet[first:last + 1]
+    best = run = 0
+    for q in quiet:
+        run = run + 1 if q else 0
+        best = max(best, run)
+    return best * window
+
+
 def level_check():
     bad = []
     print("%-34s %8s %8s %8s" % ("sound", "seconds", "peak dB", "rms dB"))
@@ -114,6 +135,9 @@ def level_check():
             bad.append("%s: rms %.1f dBFS, almost silent" % (wav, rms))
         if seconds <= 0.05 or seconds > longest:
             bad.append("%s: %.2f s is outside 0.05..%.0f s" % (wav, seconds, longest))
+        gap = longest_quiet_gap(wav) if kind in ("speech", "loop") else 0.0
+        if gap > (1.5 if kind == "speech" else 0.5):
+            bad.append("%s: %.1f s of silence inside the sound" % (wav, gap))
         if kind == "loop" and not loop_seam_ok(wav):
             bad.append("%s: the loop point clicks" % wav)
     return bad

@@ -287,8 +287,8 @@ def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=1
         out += path("M-16 -100Q0 -88 16 -100", stroke="#ffffff", sw=5, op=0.8)
     if bulb:
         bg = doc.rad([(0, "#ffffff"), (0.35, GOLD_L, 0.9), (1, GOLD, 0)])
-        out += circle(54, hy - 64, 34 * bulb, bg)
-        out += path(sparkle_path(54, hy - 64, 20 * bulb), GOLD)
+        out += circle(64, hy - 40, 32 * bulb, bg)
+        out += path(sparkle_path(64, hy - 40, 20 * bulb), GOLD)
     return g(out, at(x, y, s, rot, flip))
 
 

@@ -5,6 +5,7 @@ Prints one line per problem and exits with 1 when there is any."""
 import json
 import os
 import struct
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -68,6 +69,22 @@ def expect(path, w, h, double=False):
         expect(path[:-4] + "@2x.png", 2 * w, 2 * h)
 
 
+def alpha_of(path, w, h):
+    """The image's alpha channel, one byte per pixel (ImageMagick does the decoding)."""
+    out = subprocess.run(["convert", path, "-alpha", "extract", "-depth", "8", "gray:-"],
+                         capture_output=True, check=False)
+    return out.stdout if out.returncode == 0 and len(out.stdout) == w * h else None
+
+
+def cut_at_edge(alpha, stride, x0, y0, w, h):
+    """True when a box's outermost pixels are clearly painted: the drawing runs past its frame."""
+    def a(x, y):
+        return alpha[(y0 + y) * stride + x0 + x]
+    border = [a(x, 0) for x in range(w)] + [a(x, h - 1) for x in range(w)]
+    border += [a(0, y) for y in range(h)] + [a(w - 1, y) for y in range(h)]
+    return max(border) > 40
+
+
 def check_sheet(folder, image, sheetdata, fw, fh, count, at2x=False):
     png = os.path.join(folder, image)
     data_path = os.path.join(folder, sheetdata + ".json")
@@ -88,12 +105,15 @@ def check_sheet(folder, image, sheetdata, fw, fh, count, at2x=False):
     sw, sh = meta.get("size", {}).get("w"), meta.get("size", {}).get("h")
     if got is not None and got != (sw, sh):
         problem("%s says the sheet is %sx%s but %s is %dx%d" % (rel, sw, sh, image, got[0], got[1]))
+    alpha = alpha_of(png, got[0], got[1]) if got is not None and got == (sw, sh) else None
     for fr in frames:
         r = fr.get("frame", {})
         if (r.get("w"), r.get("h")) != (fw, fh):
             problem("%s frame %s is %sx%s, expected %dx%d" % (rel, fr.get("filename"), r.get("w"), r.get("h"), fw, fh))
         elif sw is None or r["x"] < 0 or r["y"] < 0 or r["x"] + fw > sw or r["y"] + fh > sh:
             problem("%s frame %s lies outside the sheet" % (rel, fr.get("filename")))
+        elif alpha is not None and cut_at_edge(alpha, sw, r["x"], r["y"], fw, fh):
+            problem("%s frame %s is cut off at its edge" % (rel, fr.get("filename")))
     if at2x and got is not None:
         expect(png[:-4] + "@2x.png", 2 * got[0], 2 * got[1])
 
@@ -106,7 +126,14 @@ def check_figure(fig, where):
                 problem("%s %s: sequence %s runs past the sheet's %d frames" % (where, fig["id"], sq["name"], n))
         check_sheet(TALE, fig["image"], fig["sheetdata"], fig["frame"]["w"], fig["frame"]["h"], n)
     else:
-        expect(os.path.join(TALE, fig["file"]), fig["size"]["w"], fig["size"]["h"])
+        path = os.path.join(TALE, fig["file"])
+        w, h = fig["size"]["w"], fig["size"]["h"]
+        expect(path, w, h)
+        # strips that scroll and full-canvas overlays are meant to reach their edges
+        if "ticker" not in fig and (w, h) != (960, 1332) and size_of(path) == (w, h):
+            alpha = alpha_of(path, w, h)
+            if alpha is not None and cut_at_edge(alpha, w, 0, 0, w, h):
+                problem("%s %s: %s is cut off at its edge" % (where, fig["id"], fig["file"]))
 
 
 def main():
@@ -144,7 +171,12 @@ def main():
             problem("mascot animation lacks the sequence %s" % needed)
     for key in ("dragonpopup", "dragonpopup_eyeholes", "dragonseyes"):
         item = m[key]
-        expect(os.path.join(common, item["file"]), item["size"]["w"], item["size"]["h"], double=True)
+        path = os.path.join(common, item["file"])
+        w, h = item["size"]["w"], item["size"]["h"]
+        expect(path, w, h, double=True)
+        alpha = alpha_of(path, w, h) if size_of(path) == (w, h) else None
+        if alpha is not None and cut_at_edge(alpha, w, 0, 0, w, h):
+            problem("mascot %s is cut off at its edge" % item["file"])
     if problems:
         print("art check: %d problem(s)" % len(problems))
         return 1

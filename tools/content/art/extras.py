@@ -156,10 +156,10 @@ def fit(text, size, width):
 
 def logo(doc, lang):
     big, small = TITLES[lang]
-    o = C.lumi(doc, 30, 52, 0.42, eyes="open", mouth="smile", glow=0.8)
+    o = C.lumi(doc, 36, 54, 0.4, eyes="open", mouth="smile", glow=0.3)
     o += title_text(132, 24, 13, "FABULA", "#5a4290", outline=("#ffffff", 5), spacing=3)
     o += title_text(132, 68, fit(big, 42, 140), big, "#2f8f74", outline=("#ffffff", 8))
-    o += title_text(105, 100, fit(small, 18, 192), small, "#c24f52", outline=("#ffffff", 5))
+    o += title_text(105, 100, fit(small, 18, 184), small, "#c24f52", outline=("#ffffff", 5))
     return o
 
 

@@ -128,7 +128,9 @@ def f1_bird(doc, seq, i, n):
 
 # shared pieces: night clouds, sparkles and twinkles
 def night_cloud(doc, w, h):
-    return B.cloud(doc, w / 2 + 4, h * 0.78, (w - 30) / 260, "#8e7cc3", "#5f4e98", op=0.92)
+    # the cloud spans -130..140 by -92..30 of its own units: fit it inside the image with a margin
+    s = min((w - 16) / 270, (h - 12) / 122)
+    return B.cloud(doc, w / 2 - 5 * s, h - 6 - 30 * s, s, "#8e7cc3", "#5f4e98", op=0.92)
 
 
 for _k in (2, 3):
@@ -290,7 +292,7 @@ def f4_chispa(doc, seq, i, n):
     if seq == "idle":
         return chispa_idle(doc, 165, 210, 1.15, i, n, look=(-4, 0), arm_l=60)
     a = math.cos(TAU * 2 * i / n)
-    return C.chispa(doc, 165, 206 - 6 * a, 1.15, wing=15 + 35 * a, eyes="happy", mouth="grin", arm_l=100, arm_r=40,
+    return C.chispa(doc, 168, 206 - 6 * a, 1.12, wing=8 + 22 * a, eyes="happy", mouth="grin", arm_l=100, arm_r=40,
                     tail=a)
 
 
@@ -406,9 +408,9 @@ def bg7(doc):
 @fig(7, "riders", ("fly", 1))
 def f7_riders(doc, seq, i, n):
     a = math.cos(TAU * i / n)
-    bob = 5 * a
+    bob = 4 * a
     k = 1.22
-    cx, cy = 228, 176 + bob
+    cx, cy = 228, 183 + bob
     o = C.chispa(doc, cx, cy, 1.05 * k, rot=4, pose="fly", wing=20 + 35 * a, arm_l=-25, arm_r=-25,
                  eyes="happy", mouth="grin", tail=math.sin(TAU * i / n))
     # Lia hangs safely in Chispa's hands and holds Lumi up high
@@ -694,7 +696,7 @@ def bg14(doc):
 @fig(14, "lumi", ("shine", 0))
 def f14_lumi(doc, seq, i, n):
     lv = 0.5 + 0.5 * math.sin(TAU * i / n)
-    return C.lumi(doc, 160, 160, 1.42, rot=4 * math.sin(TAU * i / n), eyes="open", mouth="smile", glow=0.7 + 0.3 * lv,
+    return C.lumi(doc, 160, 160, 1.34, rot=4 * math.sin(TAU * i / n), eyes="open", mouth="smile", glow=0.7 + 0.3 * lv,
                   rays=0.6 + 0.4 * lv)
 
 

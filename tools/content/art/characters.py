@@ -64,7 +64,7 @@ def _wing(doc, angle, spread=1.0):
     return g(path(d, fill) + veins, "rotate(%s) scale(%s 1)" % (f(-angle), f(sx)))
 
 
-def chispa(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", breath=0.0, eyes="open",
+def draw_chispa(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", breath=0.0, eyes="open",
            look=(0, 0), mouth="smile", wing=10, arm_l=20, arm_r=20, spark=0.0, smoke=0.0,
            tail=0.0, blush=1.0, bounce=0.0, sweat=0.0):
     """Chispa, facing the viewer. Origin at the middle of the body; about 250 units tall."""
@@ -201,7 +201,7 @@ def ribbon(pts, width, fill):
     return path(d, fill)
 
 
-def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=15, eyes="open",
+def draw_lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=15, eyes="open",
         look=(0, 0), mouth="smile", scarf=0.0, breath=0.0, head_tilt=0, bulb=0.0, scarf_on=True):
     """Lia, seven, red scarf and brown curls. Origin at the waist; about 300 units tall."""
     dress_fill = doc.lin([(0, "#ffd978"), (1, DRESS_D)])
@@ -292,7 +292,7 @@ def lia(doc, x=0, y=0, s=1.0, flip=False, rot=0, pose="stand", arm_l=15, arm_r=1
     return g(out, at(x, y, s, rot, flip))
 
 
-def lumi(doc, x=0, y=0, s=1.0, rot=0, eyes="sleepy", mouth="smile", glow=0.6, tears=0.0, rays=0.0,
+def draw_lumi(doc, x=0, y=0, s=1.0, rot=0, eyes="sleepy", mouth="smile", glow=0.6, tears=0.0, rays=0.0,
          squash=0.0):
     """Lumi, the fallen star, with her sleepy face. Origin at her centre; radius 50."""
     out = ""
@@ -342,7 +342,7 @@ def lumi(doc, x=0, y=0, s=1.0, rot=0, eyes="sleepy", mouth="smile", glow=0.6, te
              at(x, y, s, rot))
 
 
-def cat(doc, x=0, y=0, s=1.0, flip=False, tail=0.0, eyes="open"):
+def draw_cat(doc, x=0, y=0, s=1.0, flip=False, tail=0.0, eyes="open"):
     """A little ginger cat sitting, seen from the front. Origin at the bottom centre."""
     fur = doc.lin([(0, "#ffb870"), (1, "#e88a3c")])
     out = ""
@@ -366,7 +366,7 @@ def cat(doc, x=0, y=0, s=1.0, flip=False, tail=0.0, eyes="open"):
     return g(out, at(x, y, s, 0, flip))
 
 
-def bird(doc, x=0, y=0, s=1.0, flip=False, flap=0.0, color="#5fb3e4"):
+def draw_bird(doc, x=0, y=0, s=1.0, flip=False, flap=0.0, color="#5fb3e4"):
     """A small songbird in flight; flap from -1 (wings down) to 1 (wings up). Faces right."""
     wing_y = -26 * flap
     out = ""
@@ -381,7 +381,7 @@ def bird(doc, x=0, y=0, s=1.0, flip=False, flap=0.0, color="#5fb3e4"):
     return g(out, at(x, y, s, 0, flip))
 
 
-def owl(doc, x=0, y=0, s=1.0, blink=0.0, hoot=0.0, tilt=0):
+def draw_owl(doc, x=0, y=0, s=1.0, blink=0.0, hoot=0.0, tilt=0):
     """The wise old owl. Origin at the middle of the body."""
     feather = doc.rad([(0, "#c79a6a"), (1, "#8a5f3c")], 0.45, 0.35, 0.7)
     out = ""
@@ -413,13 +413,12 @@ def owl(doc, x=0, y=0, s=1.0, blink=0.0, hoot=0.0, tilt=0):
     hd += path("M-8 -36L8 -36L0 %sZ" % f(-22 + hoot * 6), "#f2a93b")
     if hoot:
         hd += ellipse(0, -26, 5, 4 * hoot, "#8c2f45")
-    hd += path("M-34 -98Q-20 -92 -10 -96", stroke="#5a4290", sw=0.1, op=0)
     out += g(hd, "rotate(%s 0 -20)" % f(tilt) if tilt else "")
     out += ellipse(-16, 96, 12, 6, "#f2a93b") + ellipse(16, 96, 12, 6, "#f2a93b")
     return g(out, at(x, y, s))
 
 
-def fish(doc, x=0, y=0, s=1.0, rot=0, flip=False, color="#ff8a65"):
+def draw_fish(doc, x=0, y=0, s=1.0, rot=0, flip=False, color="#ff8a65"):
     """A round little fish, facing right."""
     body = doc.lin([(0, "#ffc2a0"), (1, color)])
     out = path("M-34 0L-56 -18L-52 0L-56 18Z", "#ff7043")
@@ -431,7 +430,7 @@ def fish(doc, x=0, y=0, s=1.0, rot=0, flip=False, color="#ff8a65"):
     return g(out, at(x, y, s, rot, flip))
 
 
-def kite(doc, x=0, y=0, s=1.0, rot=0, sway=0.0, rider=False):
+def draw_kite(doc, x=0, y=0, s=1.0, rot=0, sway=0.0, rider=False):
     """The kite made of Lia's red scarf, with a ribbon tail of bows. Origin at its centre."""
     fab = doc.lin([(0, "#ff6b6b"), (1, SCARF_D)], 0, 0, 1, 1)
     out = ""
@@ -460,5 +459,5 @@ def kite(doc, x=0, y=0, s=1.0, rot=0, sway=0.0, rider=False):
         out += line(px, py, px - 6, py + 10, "#ffd0d0", 2.5, op=0.8)
         out += line(-px, py, -px + 6, py + 10, "#ffd0d0", 2.5, op=0.8)
     if rider:
-        out += lumi(doc, 0, -14, 0.62, eyes="open", mouth="open", glow=0.9)
+        out += draw_lumi(doc, 0, -14, 0.62, eyes="open", mouth="open", glow=0.9)
     return g(out, at(x, y, s, rot + sway * 4))

@@ -42,7 +42,7 @@ def both(jobs, doc, w, h, body, out_png, scales=(1, 2)):
 def idle_frame(doc, seq, i, n):
     b = 0.5 + 0.5 * math.sin(TAU * i / n)
     eyes = {n - 3: "half", n - 2: "closed"}.get(i, "open")
-    return C.chispa(doc, OX, OY, S, breath=b, eyes=eyes, wing=10 + 6 * b, tail=math.sin(TAU * i / n),
+    return C.draw_chispa(doc, OX, OY, S, breath=b, eyes=eyes, wing=10 + 6 * b, tail=math.sin(TAU * i / n),
                     arm_l=20 + 6 * b, arm_r=20 + 6 * b)
 
 
@@ -52,14 +52,14 @@ def cheer_frame(doc, seq, i, n):
     hop = math.sin(math.pi * min(1.0, t / 0.6)) if t < 0.6 else 0.0
     flap = math.cos(TAU * 2 * t)
     spark = math.sin(math.pi * (t - 0.2) / 0.7) if 0.2 < t < 0.9 else 0.0
-    return C.chispa(doc, OX, OY - 18 * hop, S, eyes="happy" if 0.1 < t < 0.9 else "open",
+    return C.draw_chispa(doc, OX, OY - 18 * hop, S, eyes="happy" if 0.1 < t < 0.9 else "open",
                     mouth="grin" if 0.1 < t < 0.9 else "smile", arm_l=20 + 145 * up, arm_r=20 + 145 * up,
                     wing=10 + 32 * up * (0.6 + 0.4 * flap), spark=spark, smoke=1.0 if 0.45 < t < 0.8 else 0.0,
                     tail=math.sin(TAU * t))
 
 
 def popup_still(doc):
-    return C.chispa(doc, OX, OY, S, arm_r=150, arm_l=25, wing=18, mouth="grin", eyes="open")
+    return C.draw_chispa(doc, OX, OY, S, arm_r=150, arm_l=25, wing=18, mouth="grin", eyes="open")
 
 
 def eyeholes_still(doc):
@@ -128,8 +128,8 @@ def splash(doc):
     o += B.hill(doc, 1130, [(16, 150), (6, 40)], 0.4, "#7fbf6e", "#3f7a4c")
     o += B.flowers(doc, 8, 18, 0, 960, 1180, 1320)
     o += B.glow(doc, 480, 880, 330, "#ffe9a8", 0.5)
-    o += C.chispa(doc, 480, 900, 2.1, arm_l=150, arm_r=150, eyes="happy", mouth="grin", wing=35, spark=0.8)
-    o += C.lumi(doc, 480, 560, 0.9, eyes="open", mouth="smile", glow=1.0)
+    o += C.draw_chispa(doc, 480, 900, 2.1, arm_l=150, arm_r=150, eyes="happy", mouth="grin", wing=35, spark=0.8)
+    o += C.draw_lumi(doc, 480, 560, 0.9, eyes="open", mouth="smile", glow=1.0)
     o += title_text(480, 330, 170, "Fabula", "#ffffff", outline=("#5a4290", 26))
     o += title_text(480, 330, 170, "Fabula", "url(#titlefill)")
     doc.defs["titlefill"] = ('<linearGradient id="titlefill" x1="0" y1="0" x2="0" y2="1">'
@@ -156,7 +156,7 @@ def fit(text, size, width):
 
 def logo(doc, lang):
     big, small = TITLES[lang]
-    o = C.lumi(doc, 36, 54, 0.4, eyes="open", mouth="smile", glow=0.3)
+    o = C.draw_lumi(doc, 36, 54, 0.4, eyes="open", mouth="smile", glow=0.3)
     o += title_text(132, 24, 13, "FABULA", "#5a4290", outline=("#ffffff", 5), spacing=3)
     o += title_text(132, 68, fit(big, 42, 140), big, "#2f8f74", outline=("#ffffff", 8))
     o += title_text(105, 100, fit(small, 18, 184), small, "#c24f52", outline=("#ffffff", 5))
@@ -168,15 +168,15 @@ def cover(doc):
     o += B.stars(doc, 9, 40, 0, 181, 0, 120, 0.2, size=0.45)
     o += B.glow(doc, 120, 52, 60, "#ffe27a", 0.6)
     o += B.hill(doc, 150, [(6, 40)], 0.3, "#3f6a6a", "#233f46", step=10, x0=-10, x1=190, bottom_y=200)
-    o += C.chispa(doc, 78, 112, 0.5, arm_r=150, arm_l=30, eyes="open", look=(3, -3), mouth="grin", wing=25)
-    o += C.lumi(doc, 124, 50, 0.38, eyes="open", mouth="smile", glow=0.9)
+    o += C.draw_chispa(doc, 78, 112, 0.5, arm_r=150, arm_l=30, eyes="open", look=(3, -3), mouth="grin", wing=25)
+    o += C.draw_lumi(doc, 124, 50, 0.38, eyes="open", mouth="smile", glow=0.9)
     return o
 
 
 def header(doc):
     o = B.cloud(doc, 118, 170, 0.82, "#ffffff", "#dfe9f7")
-    o += C.chispa(doc, 104, 106, 0.52, arm_l=30, arm_r=150, eyes="happy", mouth="grin", wing=30)
-    o += C.lumi(doc, 196, 50, 0.4, eyes="open", mouth="smile", glow=0.9)
+    o += C.draw_chispa(doc, 104, 106, 0.52, arm_l=30, arm_r=150, eyes="happy", mouth="grin", wing=30)
+    o += C.draw_lumi(doc, 196, 50, 0.4, eyes="open", mouth="smile", glow=0.9)
     o += path(sparkle_path(40, 40, 12), "#ffd54a") + path(sparkle_path(222, 118, 8), "#ffd54a")
     return o
 

@@ -60,7 +60,7 @@ def chispa_idle(doc, x, y, s, i, n, **kw):
     base = dict(breath=breath_of(i, n), eyes=blink_of(i, n), wing=10 + 4 * breath_of(i, n),
                 tail=math.sin(TAU * i / n))
     base.update(kw)
-    return C.chispa(doc, x, y, s, **base)
+    return C.draw_chispa(doc, x, y, s, **base)
 
 
 def zzz(x, y, t, s=1.0):
@@ -116,14 +116,14 @@ def f1_chispa(doc, seq, i, n):
     t = i / (n - 1)
     k = math.sin(math.pi * t)                       # 0 -> 1 -> 0 over the yawn
     arms = 20 + 150 * k
-    return C.chispa(doc, 180, 220 - 6 * k, 1.25, breath=k, eyes="closed" if 0.15 < t < 0.85 else "half",
+    return C.draw_chispa(doc, 180, 220 - 6 * k, 1.25, breath=k, eyes="closed" if 0.15 < t < 0.85 else "half",
                     mouth="yawn" if 0.2 < t < 0.8 else "o", arm_l=arms, arm_r=arms, wing=10 + 30 * k,
                     smoke=1.0 if t > 0.8 else 0.0, blush=1.0)
 
 
 @fig(1, "bird1", ("fly", 1), "bird2")
 def f1_bird(doc, seq, i, n):
-    return C.bird(doc, 60, 48 + 4 * math.sin(TAU * i / n), 1.3, flap=math.cos(TAU * i / n))
+    return C.draw_bird(doc, 60, 48 + 4 * math.sin(TAU * i / n), 1.3, flap=math.cos(TAU * i / n))
 
 
 # shared pieces: night clouds, sparkles and twinkles
@@ -190,7 +190,7 @@ def f2_star(doc, seq, i, n):
         lv = 0.5 + 0.5 * math.sin(TAU * (t + rng.random()))
         o += path(sparkle_path(x, y, 4 + 8 * lv * u), "#fff6c0", op=0.3 + 0.7 * lv)
     o += B.glow(doc, 330, 186, 72, "#fff2a8", 0.95)
-    o += C.lumi(doc, 330, 186, 0.72, rot=20 + 8 * math.sin(TAU * t), eyes="closed" if i % 3 else "sleepy",
+    o += C.draw_lumi(doc, 330, 186, 0.72, rot=20 + 8 * math.sin(TAU * t), eyes="closed" if i % 3 else "sleepy",
                 mouth="o", glow=0)
     return o
 
@@ -200,7 +200,7 @@ def f2_chispa(doc, seq, i, n):
     if seq == "idle":
         return chispa_idle(doc, 150, 170, 1.0, i, n, look=(4, -6))
     k = math.sin(math.pi * i / (n - 1))
-    return C.chispa(doc, 150, 170 - 14 * k, 1.0, eyes="wide", look=(4, -6), mouth="o" if k < 0.5 else "grin",
+    return C.draw_chispa(doc, 150, 170 - 14 * k, 1.0, eyes="wide", look=(4, -6), mouth="o" if k < 0.5 else "grin",
                     arm_l=20 + 130 * k, arm_r=20 + 130 * k, wing=10 + 30 * k, spark=k)
 
 
@@ -245,7 +245,7 @@ def bg3(doc):
 @fig(3, "chispa", ("fly", 1))
 def f3_chispa(doc, seq, i, n):
     a = math.cos(TAU * i / n)
-    return C.chispa(doc, 205, 172 + 6 * a, 1.2, rot=14, pose="fly", wing=15 + 35 * a, arm_l=120, arm_r=110,
+    return C.draw_chispa(doc, 205, 172 + 6 * a, 1.2, rot=14, pose="fly", wing=15 + 35 * a, arm_l=120, arm_r=110,
                     eyes="open", look=(2, 5), mouth="smile", tail=math.sin(TAU * i / n))
 
 
@@ -281,10 +281,10 @@ def bg4(doc):
 @fig(4, "lia", ("idle", 0))
 def f4_lia(doc, seq, i, n):
     if seq == "idle":
-        return C.lia(doc, 120, 255, 1.1, breath=breath_of(i, n), eyes=blink_of(i, n), arm_r=15, arm_l=15,
+        return C.draw_lia(doc, 120, 255, 1.1, breath=breath_of(i, n), eyes=blink_of(i, n), arm_r=15, arm_l=15,
                      scarf=math.sin(TAU * i / n), look=(2, 0))
     a = wave(i, n, 140, 175, 2)
-    return C.lia(doc, 120, 255, 1.1, arm_r=a, arm_l=15, mouth="open", eyes="happy", scarf=math.sin(TAU * i / n))
+    return C.draw_lia(doc, 120, 255, 1.1, arm_r=a, arm_l=15, mouth="open", eyes="happy", scarf=math.sin(TAU * i / n))
 
 
 @fig(4, "chispa", ("idle", 0))
@@ -292,13 +292,13 @@ def f4_chispa(doc, seq, i, n):
     if seq == "idle":
         return chispa_idle(doc, 165, 210, 1.15, i, n, look=(-4, 0), arm_l=60)
     a = math.cos(TAU * 2 * i / n)
-    return C.chispa(doc, 168, 206 - 6 * a, 1.12, wing=8 + 22 * a, eyes="happy", mouth="grin", arm_l=100, arm_r=40,
+    return C.draw_chispa(doc, 168, 206 - 6 * a, 1.12, wing=8 + 22 * a, eyes="happy", mouth="grin", arm_l=100, arm_r=40,
                     tail=a)
 
 
 @fig(4, "cat", ("idle", 0))
 def f4_cat(doc, seq, i, n):
-    return C.cat(doc, 70, 140, 1.0, tail=math.sin(TAU * i / n), eyes="closed" if i == n - 2 else "open")
+    return C.draw_cat(doc, 70, 140, 1.0, tail=math.sin(TAU * i / n), eyes="closed" if i == n - 2 else "open")
 
 
 # ---------------------------------------------------------------- 5: Lumi in the dark forest
@@ -328,8 +328,8 @@ def bg5(doc):
     o += B.fern(doc, 420, 1040, 1.1, 25, "#3a8c66", "#25604a")
     o += B.fern(doc, 110, 1060, 1.1, 10) + B.fern(doc, 880, 1060, 1.0, -15)
     # Lia and Chispa find the star
-    o += C.lia(doc, 200, 860, 0.95, arm_r=60, arm_l=15, eyes="open", look=(4, 2), mouth="o")
-    o += C.chispa(doc, 760, 880, 1.0, look=(-5, 3), mouth="o", arm_l=40, eyes="open")
+    o += C.draw_lia(doc, 200, 860, 0.95, arm_r=60, arm_l=15, eyes="open", look=(4, 2), mouth="o")
+    o += C.draw_chispa(doc, 760, 880, 1.0, look=(-5, 3), mouth="o", arm_l=40, eyes="open")
     o += path(ridge(-40, 1000, 1110, [(6, 90)], 0.2, 40), "#102a25")
     o += B.grass_tufts(doc, 52, 22, 0, 960, 1110, 1320, "#2e6e5a", 0.7)
     return o
@@ -338,9 +338,9 @@ def bg5(doc):
 @fig(5, "lumi", ("cry", 0))
 def f5_lumi(doc, seq, i, n):
     if seq == "cry":
-        return C.lumi(doc, 100, 104 + 2 * math.sin(TAU * 2 * i / n), 1.0, eyes="sad", mouth="sad",
+        return C.draw_lumi(doc, 100, 104 + 2 * math.sin(TAU * 2 * i / n), 1.0, eyes="sad", mouth="sad",
                       tears=(i % 4) / 3, glow=0.45 + 0.15 * math.sin(TAU * i / n))
-    return C.lumi(doc, 100, 100, 1.0, eyes="sleepy", mouth="smile", glow=0.5 + 0.5 * math.sin(TAU * i / n))
+    return C.draw_lumi(doc, 100, 100, 1.0, eyes="sleepy", mouth="smile", glow=0.5 + 0.5 * math.sin(TAU * i / n))
 
 
 @fig(5, "fireflies1", ("flicker", 0), "fireflies2")
@@ -364,8 +364,8 @@ def bg6(doc):
     o += rect(110, 960, 240, 54, doc.lin([(0, "#9a6a45"), (1, "#6e4a2e")]), rx=26)
     o += ellipse(338, 987, 18, 27, "#c79a6a") + ellipse(338, 987, 9, 14, "#9a6a45")
     o += B.fern(doc, 60, 1090, 1.0, 15) + B.fern(doc, 900, 1090, 1.0, -15)
-    o += C.lia(doc, 235, 900, 1.0, pose="sit", arm_l=15, arm_r=30, look=(4, -4), mouth="smile")
-    o += C.chispa(doc, 730, 930, 1.1, look=(-6, -5), arm_l=30, arm_r=20, mouth="smile")
+    o += C.draw_lia(doc, 235, 900, 1.0, pose="sit", arm_l=15, arm_r=30, look=(4, -4), mouth="smile")
+    o += C.draw_chispa(doc, 730, 930, 1.1, look=(-6, -5), arm_l=30, arm_r=20, mouth="smile")
     o += B.grass_tufts(doc, 63, 22, 0, 960, 1020, 1320, "#2e6e5a", 0.7)
     o += B.flowers(doc, 64, 8, 0, 960, 1060, 1300, ("#b9a3df", "#ffffff"))
     return o
@@ -374,9 +374,9 @@ def bg6(doc):
 @fig(6, "lumi", ("idle", 0))
 def f6_lumi(doc, seq, i, n):
     if seq == "idle":
-        return C.lumi(doc, 120, 120 + 3 * math.sin(TAU * i / n), 1.15, eyes="closed" if i == n - 2 else "open",
+        return C.draw_lumi(doc, 120, 120 + 3 * math.sin(TAU * i / n), 1.15, eyes="closed" if i == n - 2 else "open",
                       mouth="smile", glow=0.7)
-    return C.lumi(doc, 120, 120, 1.15, eyes="open", mouth="open" if i % 2 == 0 else "o", squash=(i % 2), glow=0.8)
+    return C.draw_lumi(doc, 120, 120, 1.15, eyes="open", mouth="open" if i % 2 == 0 else "o", squash=(i % 2), glow=0.8)
 
 
 FIG[(6, "moon")] = (lambda doc, s, i, n: B.moon(doc, 120, 120, 45), None)
@@ -411,13 +411,13 @@ def f7_riders(doc, seq, i, n):
     bob = 4 * a
     k = 1.22
     cx, cy = 228, 183 + bob
-    o = C.chispa(doc, cx, cy, 1.05 * k, rot=4, pose="fly", wing=20 + 35 * a, arm_l=-25, arm_r=-25,
+    o = C.draw_chispa(doc, cx, cy, 1.05 * k, rot=4, pose="fly", wing=20 + 35 * a, arm_l=-25, arm_r=-25,
                  eyes="happy", mouth="grin", tail=math.sin(TAU * i / n))
     # Lia hangs safely in Chispa's hands and holds Lumi up high
     lx, ly = cx + 4 * k, cy + 92 * k
-    o += C.lia(doc, lx, ly, 0.55 * k, rot=-4 + 3 * a, pose="sit", arm_l=40, arm_r=135, eyes="happy", mouth="open",
+    o += C.draw_lia(doc, lx, ly, 0.55 * k, rot=-4 + 3 * a, pose="sit", arm_l=40, arm_r=135, eyes="happy", mouth="open",
                scarf=math.sin(TAU * i / n))
-    o += C.lumi(doc, lx + 50 * k, ly - 80 * k, 0.34 * k, eyes="open", mouth="open", glow=0.7)
+    o += C.draw_lumi(doc, lx + 50 * k, ly - 80 * k, 0.34 * k, eyes="open", mouth="open", glow=0.7)
     for side in (-1, 1):
         o += circle(lx + side * 26 * k, ly - 50 * k, 11.5 * k, C.MINT)
         o += circle(lx + side * 22 * k, ly - 46 * k, 4.5 * k, C.CREAM)
@@ -443,7 +443,7 @@ def f7_fish(doc, seq, i, n):
     t = (i - 2) / (n - 5)
     x = 50 + 120 * t
     y = 168 - 130 * math.sin(math.pi * t)
-    o += C.fish(doc, x, y, 0.9, rot=-55 + 110 * t)
+    o += C.draw_fish(doc, x, y, 0.9, rot=-55 + 110 * t)
     if t < 0.2:
         o += splash(45, 0.7)
     elif t > 0.8:
@@ -475,9 +475,9 @@ def bg8(doc):
     o += B.hill(doc, 900, [(22, 130), (8, 40)], 2.6, "#46705e", "#32574a")
     o += B.mushroom(doc, 480, 1070, 1.45)
     o += B.glow(doc, 480, 960, 240, "#ffe27a", 0.4)
-    o += C.chispa(doc, 360, 990, 0.8, look=(4, -3), eyes="open", mouth="o", arm_l=40, arm_r=70)
-    o += C.lia(doc, 600, 968, 0.62, arm_l=80, arm_r=60, look=(-2, -3), mouth="smile")
-    o += C.lumi(doc, 540, 918, 0.4, eyes="open", mouth="smile", glow=0.8)
+    o += C.draw_chispa(doc, 360, 990, 0.8, look=(4, -3), eyes="open", mouth="o", arm_l=40, arm_r=70)
+    o += C.draw_lia(doc, 600, 968, 0.62, arm_l=80, arm_r=60, look=(-2, -3), mouth="smile")
+    o += C.draw_lumi(doc, 540, 918, 0.4, eyes="open", mouth="smile", glow=0.8)
     o += path(ridge(-40, 1000, 1060, [(8, 110), (4, 40)], 0.9, 40),
               doc.lin([(0, "#3f6a56"), (1, "#274236")], 0, 1040, 0, 1332, user=True))
     o += B.ripples(doc, 81, 14, 0, 960, 1100, 1300, "#9ab8d8", 0.5, 60)
@@ -533,9 +533,9 @@ def bg9(doc):
     o += path(ridge(-40, 1000, 1090, [(10, 120), (5, 40)], 1.4, 40),
               doc.lin([(0, "#7ab86e"), (1, "#3f7a4c")], 0, 1060, 0, 1332, user=True))
     # the friends listen from below
-    o += C.chispa(doc, 230, 960, 0.95, look=(6, -6), eyes="open", mouth="smile", arm_l=20, arm_r=40)
-    o += C.lia(doc, 840, 930, 0.85, flip=True, look=(-4, -6), arm_l=15, arm_r=40, mouth="o")
-    o += C.lumi(doc, 770, 850, 0.4, eyes="open", mouth="smile", glow=0.7)
+    o += C.draw_chispa(doc, 230, 960, 0.95, look=(6, -6), eyes="open", mouth="smile", arm_l=20, arm_r=40)
+    o += C.draw_lia(doc, 840, 930, 0.85, flip=True, look=(-4, -6), arm_l=15, arm_r=40, mouth="o")
+    o += C.draw_lumi(doc, 770, 850, 0.4, eyes="open", mouth="smile", glow=0.7)
     o += B.flowers(doc, 92, 10, 0, 960, 1110, 1300)
     o += B.grass_tufts(doc, 93, 18, 0, 960, 1100, 1320)
     return o
@@ -545,9 +545,9 @@ def bg9(doc):
 def f9_owl(doc, seq, i, n):
     if seq == "blink":
         b = [0, 0.5, 1, 1, 0.5, 0][i % 6]
-        return C.owl(doc, 130, 150, 1.1, blink=b)
+        return C.draw_owl(doc, 130, 150, 1.1, blink=b)
     k = math.sin(math.pi * i / (n - 1))
-    return C.owl(doc, 130, 150 - 4 * k, 1.1, hoot=k, tilt=6 * math.sin(TAU * i / n))
+    return C.draw_owl(doc, 130, 150 - 4 * k, 1.1, hoot=k, tilt=6 * math.sin(TAU * i / n))
 
 
 # ---------------------------------------------------------------- 10: up the Tallest Hill
@@ -565,9 +565,9 @@ def bg10(doc):
               stroke="#f1ddb0", sw=44, op=0.95)
     o += B.flowers(doc, 101, 20, 0, 960, 1000, 1300)
     o += B.grass_tufts(doc, 102, 30, 0, 960, 880, 1320, "#3f8f50")
-    o += C.chispa(doc, 600, 890, 0.8, flip=True, look=(5, -4), eyes="open", mouth="grin", arm_l=60, arm_r=100, wing=30)
-    o += C.lia(doc, 470, 1000, 0.7, arm_l=15, arm_r=150, eyes="happy", mouth="open", scarf=1)
-    o += C.lumi(doc, 540, 740, 0.46, eyes="open", mouth="smile", glow=0.7)
+    o += C.draw_chispa(doc, 600, 890, 0.8, flip=True, look=(5, -4), eyes="open", mouth="grin", arm_l=60, arm_r=100, wing=30)
+    o += C.draw_lia(doc, 470, 1000, 0.7, arm_l=15, arm_r=150, eyes="happy", mouth="open", scarf=1)
+    o += C.draw_lumi(doc, 540, 740, 0.46, eyes="open", mouth="smile", glow=0.7)
     return o
 
 
@@ -600,7 +600,7 @@ def bg11(doc):
     o += B.hill(doc, 950, [(12, 120)], 2.3, "#8faee0", "#7a96cc")
     o += path(smooth([(-40, 1060), (200, 980), (480, 940), (760, 960), (1000, 1020)]) + "L1000 1400L-40 1400Z",
               doc.lin([(0, "#8fcf72"), (1, "#3f7a4c")], 0, 940, 0, 1332, user=True))
-    o += C.lia(doc, 200, 930, 0.9, pose="sit", arm_l=15, arm_r=60, look=(4, -3), mouth="o")
+    o += C.draw_lia(doc, 200, 930, 0.9, pose="sit", arm_l=15, arm_r=60, look=(4, -3), mouth="o")
     o += B.flowers(doc, 112, 10, 0, 960, 1010, 1300)
     o += B.grass_tufts(doc, 113, 24, 0, 960, 1000, 1320, "#3f7a4c")
     return o
@@ -610,15 +610,15 @@ def bg11(doc):
 def f11_chispa(doc, seq, i, n):
     if seq == "tired":
         b = breath_of(i * 2, n)
-        return C.chispa(doc, 180, 225, 1.2, breath=b, eyes="half", mouth="tired", arm_l=10, arm_r=10, wing=-5,
+        return C.draw_chispa(doc, 180, 225, 1.2, breath=b, eyes="half", mouth="tired", arm_l=10, arm_r=10, wing=-5,
                         sweat=1.0 if i % 4 < 3 else 0.5, blush=1.0, look=(0, 3))
     a = math.cos(TAU * i / n)
-    return C.chispa(doc, 180, 215 - 10 * (1 - a), 1.2, wing=10 + 40 * a, eyes="closed", mouth="o", arm_l=150, arm_r=150)
+    return C.draw_chispa(doc, 180, 215 - 10 * (1 - a), 1.2, wing=10 + 40 * a, eyes="closed", mouth="o", arm_l=150, arm_r=150)
 
 
 @fig(11, "lumi", ("idle", 0))
 def f11_lumi(doc, seq, i, n):
-    return C.lumi(doc, 80, 80 + 3 * math.sin(TAU * i / n), 0.78, eyes="sleepy" if i < n - 2 else "closed",
+    return C.draw_lumi(doc, 80, 80 + 3 * math.sin(TAU * i / n), 0.78, eyes="sleepy" if i < n - 2 else "closed",
                   mouth="smile", glow=0.7)
 
 
@@ -631,8 +631,8 @@ def bg12(doc):
     o += path(smooth([(-40, 1040), (220, 980), (480, 960), (760, 970), (1000, 1030)]) + "L1000 1400L-40 1400Z",
               doc.lin([(0, "#7fbf6e"), (1, "#3f7a4c")], 0, 940, 0, 1332, user=True))
     o += path("M752 %sQ700 620 690 520" % f(820), stroke="#fff3d6", sw=2.5, op=0.9)
-    o += C.chispa(doc, 700, 905, 1.0, look=(-3, -6), eyes="open", mouth="smile", arm_r=150, arm_l=30, wing=20)
-    o += C.lumi(doc, 520, 760, 0.4, eyes="open", mouth="o", glow=0.7)
+    o += C.draw_chispa(doc, 700, 905, 1.0, look=(-3, -6), eyes="open", mouth="smile", arm_r=150, arm_l=30, wing=20)
+    o += C.draw_lumi(doc, 520, 760, 0.4, eyes="open", mouth="o", glow=0.7)
     o += B.flowers(doc, 121, 10, 0, 960, 1010, 1300)
     o += B.grass_tufts(doc, 122, 24, 0, 960, 1000, 1320, "#3f7a4c")
     return o
@@ -640,15 +640,15 @@ def bg12(doc):
 
 @fig(12, "kite", ("flutter", 0))
 def f12_kite(doc, seq, i, n):
-    return C.kite(doc, 150, 140, 1.0, sway=i / n)
+    return C.draw_kite(doc, 150, 140, 1.0, sway=i / n)
 
 
 @fig(12, "lia", ("idle", 0))
 def f12_lia(doc, seq, i, n):
     if seq == "idle":
-        return C.lia(doc, 120, 255, 1.1, breath=breath_of(i, n), eyes=blink_of(i, n), scarf_on=False, look=(3, -2))
+        return C.draw_lia(doc, 120, 255, 1.1, breath=breath_of(i, n), eyes=blink_of(i, n), scarf_on=False, look=(3, -2))
     k = min(1, i / 3)
-    return C.lia(doc, 120, 255 + 0, 1.1, arm_r=15 + 150 * k, eyes="happy" if k == 1 else "open",
+    return C.draw_lia(doc, 120, 255 + 0, 1.1, arm_r=15 + 150 * k, eyes="happy" if k == 1 else "open",
                  mouth="open" if k == 1 else "o", scarf_on=False, bulb=k * (0.8 + 0.2 * math.sin(TAU * i / 4)))
 
 
@@ -669,15 +669,15 @@ def bg13(doc):
     for x, y in ((370, 700), (455, 635), (500, 560), (420, 560)):
         o += path(sparkle_path(x, y, 9), "#ffe9a8", op=0.9)
     o += path("M720 900Q640 700 560 560", stroke="#fff3d6", sw=2.5, op=0.9)
-    o += C.chispa(doc, 330, 930, 1.05, look=(4, -6), eyes="open", mouth="blow", arm_l=40, arm_r=80, wing=35)
-    o += C.lia(doc, 730, 950, 0.85, arm_r=150, arm_l=15, eyes="happy", mouth="open", scarf_on=False, flip=True)
+    o += C.draw_chispa(doc, 330, 930, 1.05, look=(4, -6), eyes="open", mouth="blow", arm_l=40, arm_r=80, wing=35)
+    o += C.draw_lia(doc, 730, 950, 0.85, arm_r=150, arm_l=15, eyes="happy", mouth="open", scarf_on=False, flip=True)
     o += B.grass_tufts(doc, 132, 24, 0, 960, 1020, 1320, "#3a6e48")
     return o
 
 
 @fig(13, "kite", ("flutter", 0))
 def f13_kite(doc, seq, i, n):
-    return C.kite(doc, 150, 150, 1.05, sway=i / n, rider=True)
+    return C.draw_kite(doc, 150, 150, 1.05, sway=i / n, rider=True)
 
 
 # ---------------------------------------------------------------- 14: Lumi shines again
@@ -688,15 +688,15 @@ def bg14(doc):
     o += B.hill(doc, 1000, [(30, 180), (10, 50)], 0.3, "#2e2a6a", "#231f55")
     o += path(smooth([(-40, 1110), (260, 1050), (520, 1030), (760, 1050), (1000, 1100)]) + "L1000 1400L-40 1400Z",
               doc.lin([(0, "#2f5a5a"), (1, "#1b3438")], 0, 1030, 0, 1332, user=True))
-    o += C.chispa(doc, 380, 960, 0.75, look=(3, -6), eyes="happy", mouth="grin", arm_l=150, arm_r=160, wing=40, spark=0.6)
-    o += C.lia(doc, 580, 975, 0.62, arm_l=160, arm_r=150, eyes="happy", mouth="open", scarf_on=False)
+    o += C.draw_chispa(doc, 380, 960, 0.75, look=(3, -6), eyes="happy", mouth="grin", arm_l=150, arm_r=160, wing=40, spark=0.6)
+    o += C.draw_lia(doc, 580, 975, 0.62, arm_l=160, arm_r=150, eyes="happy", mouth="open", scarf_on=False)
     return o
 
 
 @fig(14, "lumi", ("shine", 0))
 def f14_lumi(doc, seq, i, n):
     lv = 0.5 + 0.5 * math.sin(TAU * i / n)
-    return C.lumi(doc, 160, 160, 1.34, rot=4 * math.sin(TAU * i / n), eyes="open", mouth="smile", glow=0.7 + 0.3 * lv,
+    return C.draw_lumi(doc, 160, 160, 1.34, rot=4 * math.sin(TAU * i / n), eyes="open", mouth="smile", glow=0.7 + 0.3 * lv,
                   rays=0.6 + 0.4 * lv)
 
 
@@ -708,19 +708,19 @@ def bg15(doc):
     o += ellipse(540, 1050, 330, 60, doc.lin([(0, "#7b5fb0"), (1, "#5a4290")]))
     o += ellipse(540, 1042, 300, 44, "#8a6bbf", op=0.6)
     # Lia lies on the blanket with her head against Chispa's side
-    o += C.lia(doc, 226, 1030, 0.8, rot=78, eyes="closed", mouth="sleep", arm_l=150, arm_r=10, scarf_on=False)
+    o += C.draw_lia(doc, 226, 1030, 0.8, rot=78, eyes="closed", mouth="sleep", arm_l=150, arm_r=10, scarf_on=False)
     return o
 
 
 @fig(15, "chispa", ("sleep", 0))
 def f15_chispa(doc, seq, i, n):
     t = i / n
-    return C.chispa(doc, 230, 200, 1.2, pose="sleep", breath=0.5 + 0.5 * math.sin(TAU * t)) + zzz(380, 130, t)
+    return C.draw_chispa(doc, 230, 200, 1.2, pose="sleep", breath=0.5 + 0.5 * math.sin(TAU * t)) + zzz(380, 130, t)
 
 
 @fig(15, "lumi", ("idle", 0))
 def f15_lumi(doc, seq, i, n):
     if seq == "idle":
-        return C.lumi(doc, 90, 90 + 3 * math.sin(TAU * i / n), 0.88, eyes="open", mouth="smile", glow=0.7)
+        return C.draw_lumi(doc, 90, 90 + 3 * math.sin(TAU * i / n), 0.88, eyes="open", mouth="smile", glow=0.7)
     k = math.sin(math.pi * i / (n - 1))
-    return C.lumi(doc, 90, 90, 0.88, rot=-8 * k, eyes="wink" if k > 0.3 else "open", mouth="smile", glow=0.7 + 0.3 * k)
+    return C.draw_lumi(doc, 90, 90, 0.88, rot=-8 * k, eyes="wink" if k > 0.3 else "open", mouth="smile", glow=0.7 + 0.3 * k)

@@ -21,6 +21,13 @@ using engine::net::Response;
 
 namespace {
 
+// The test server is local: a proxy from the environment must not stand in between.
+const bool kNoProxy = [] {
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  return true;
+}();
+
 std::string outDir(const std::string& sub) {
   fs::path p = fs::path(FABULA_TEST_OUT) / sub;
   fs::create_directories(p);
@@ -103,8 +110,12 @@ TEST_P(HttpAnswers, StatusBodyAndLimits) {
     auto r = fetch(client, server().url(c.path), limits());
     ASSERT_TRUE(r) << "no answer";
     EXPECT_EQ(r->isError, c.isError) << r->error;
-    if (c.status) EXPECT_EQ(r->status, c.status);
-    if (c.body) EXPECT_EQ(r->body, c.body);
+    if (c.status) {
+      EXPECT_EQ(r->status, c.status);
+    }
+    if (c.body) {
+      EXPECT_EQ(r->body, c.body);
+    }
     EXPECT_NE(r->error.find(c.error), std::string::npos) << r->error;
     EXPECT_EQ(log.lines.size(), c.isError ? 1u : 0u) << "one console line per failure";
   }

@@ -174,7 +174,8 @@ def flowers(doc, seed, n, x0, x1, y0, y1, colors=("#ff8fab", "#ffd54a", "#ffffff
 def rock(doc, x, y, w, h, color="#8b84a8", shade="#5f587e"):
     d = smooth([(-w / 2, 0), (-w * 0.45, -h * 0.6), (-w * 0.15, -h), (w * 0.25, -h * 0.9),
                 (w * 0.48, -h * 0.4), (w / 2, 0)]) + "Z"
-    return g(path(d, doc.lin([(0, color), (1, shade)])), at(x, y))
+    hi = ellipse(-w * 0.15, -h * 0.7, w * 0.18, h * 0.12, "#ffffff", op=0.22)
+    return g(path(d, doc.lin([(0, color), (1, shade)])) + hi, at(x, y))
 
 
 def fern(doc, x, y, s=1.0, rot=0, color="#3f9a6e", shade="#2a6e50"):

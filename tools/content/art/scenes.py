@@ -81,6 +81,13 @@ def zzz(x, y, t, s=1.0):
 @bg(1)
 def bg1(doc):
     o = B.sky(doc, "dawn", 0, 900)
+    # morning rays fanning out from the rising sun
+    for ang in range(-160, -10, 22):
+        r = math.radians(ang)
+        r2 = math.radians(ang + 8)
+        o += path("M210 690L%s %sL%s %sZ" % (f(210 + 1100 * math.cos(r)), f(690 + 1100 * math.sin(r)),
+                                            f(210 + 1100 * math.cos(r2)), f(690 + 1100 * math.sin(r2))),
+                  doc.lin([(0, "#fff3c0", 0.5), (0.6, "#fff3c0", 0)], 0, 1, 0, 0), op=0.35)
     o += B.sun(doc, 210, 690, 70)
     o += B.cloud(doc, 700, 200, 0.9, "#ffd6e0", "#f3a9c0", op=0.85)
     o += B.cloud(doc, 120, 470, 0.6, "#ffe0d0", "#f7b8a8", op=0.8)
@@ -91,8 +98,14 @@ def bg1(doc):
     o += path(smooth([(330, 1400), (360, 1000), (400, 700), (470, 520), (600, 420), (760, 400),
                       (900, 440), (1000, 470)]) + "L1000 1400Z",
               doc.lin([(0, "#b39ad1"), (0.5, "#8d77b0"), (1, "#6c5a94")], 0, 400, 0, 1200, user=True))
-    o += path(smooth([(420, 720), (520, 600), (700, 560)]), stroke="#d4c2ea", sw=6, op=0.5)
-    o += path(smooth([(760, 520), (880, 520), (960, 560)]), stroke="#d4c2ea", sw=6, op=0.45)
+    # rock patches and grassy ledges on the mountain's face
+    for x, y, rx, ry in ((520, 560, 60, 26), (820, 500, 80, 30), (900, 640, 50, 22), (410, 880, 40, 60),
+                         (860, 900, 60, 40)):
+        o += ellipse(x, y, rx, ry, "#a58fc8", op=0.45) + ellipse(x - rx * 0.2, y - ry * 0.3, rx * 0.5, ry * 0.35, "#c9b8e4", op=0.4)
+    for x0, x1, y in ((470, 640, 640), (700, 960, 560), (820, 960, 760)):
+        o += path(smooth([(x0, y), ((x0 + x1) / 2, y - 14), (x1, y)]) + "L%s %sL%s %sZ" % (f(x1), f(y + 12), f(x0), f(y + 12)),
+                  "#8fcf7a")
+    o += B.pine(doc, 900, 560, 0.9, "#4f9e5e", "#3d8a52") + B.pine(doc, 560, 640, 0.7, "#4f9e5e", "#3d8a52")
     # cave mouth
     o += path("M430 1010Q420 760 600 700Q780 690 800 1000Z", doc.lin([(0, "#2a2150"), (1, "#3b2d5e")]))
     o += path("M470 1000Q470 800 600 760Q740 760 760 1000Z", doc.rad([(0, "#ffb36b", 0.55), (1, "#2a2150", 0)], 0.5, 0.8, 0.7))

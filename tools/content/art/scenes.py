@@ -408,9 +408,21 @@ def bg7(doc):
         o += B.pine(doc, x, 720, 1.0, "#3d9a62", "#2f7a50")
     o += B.river(doc, 740, 1180, 2)
     o += B.ripples(doc, 71, 30, 0, 960, 780, 1150, "#ffffff", 0.5, 70)
+    # the current: long streaks running downstream and foam curling round the rocks
+    rng = random.Random(77)
+    for _ in range(18):
+        x, y = rng.uniform(-60, 900), rng.uniform(790, 1140)
+        ln = rng.uniform(90, 180)
+        o += path("M%s %sQ%s %s %s %s" % (f(x), f(y), f(x + ln / 2), f(y + 10), f(x + ln), f(y + 4)),
+                  stroke="#e6f7ff", sw=3, op=0.45)
+    o += ellipse(480, 835, 120, 16, "#1d5a8a", op=0.22)   # the riders' shadow on the water
     for x, y, w, h in ((140, 1040, 120, 60), (820, 900, 110, 50), (480, 1130, 140, 50)):
         o += B.rock(doc, x, y, w, h, "#a9a3c4", "#6f698f")
         o += ellipse(x, y, w * 0.7, 10, "#ffffff", op=0.6)
+        for j in range(4):
+            o += path("M%s %sQ%s %s %s %s" % (f(x + w * 0.45 + j * 14), f(y - 6 + j * 4), f(x + w * 0.6 + j * 18),
+                                             f(y - 14 + j * 4), f(x + w * 0.75 + j * 22), f(y - 4 + j * 4)),
+                      stroke="#ffffff", sw=3.5, op=0.7 - j * 0.12)
     o += path(ridge(-40, 1000, 1170, [(10, 120), (5, 40)], 2.2, 40),
               doc.lin([(0, "#9bd17a"), (1, "#5ea865")], 0, 1150, 0, 1332, user=True))
     o += B.grass_tufts(doc, 72, 20, 0, 960, 1180, 1320)

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -202,6 +203,29 @@ std::vector<std::string> filesOf(const XmlNode& item, const std::string& resourc
   return files;
 }
 
+// A picture shown at @width x @height is drawn at that size (and its "@2x" file at twice it),
+// so nothing is blurred or squashed on screen.
+void checkDisplaySize(const XmlNode& item, const std::string& resources, const std::string& where) {
+  const std::string type = attr(item, "@type");
+  if (type != "image" && type != "button") return;
+  const auto w = item.attr("@width"), h = item.attr("@height");
+  if (!w || !h) {
+    ADD_FAILURE() << where << ": item " << attr(item, "@id") << " has no size";
+    return;
+  }
+  const Size shown{int(std::lround(std::stod(*w))), int(std::lround(std::stod(*h)))};
+  for (const auto& f : filesOf(item, resources)) {
+    auto size = imageSize(f);
+    if (!size) continue;  // reported by the file check
+    EXPECT_EQ(*size, shown) << where << ": " << f << " is shown at " << shown;
+    const fs::path p(f);
+    const std::string hi = (p.parent_path() / (p.stem().string() + "@2x" + p.extension().string())).string();
+    if (exists(hi)) {
+      EXPECT_EQ(imageSize(hi), (std::optional<Size>(Size{shown.w * 2, shown.h * 2}))) << where << ": " << hi;
+    }
+  }
+}
+
 // Frame count of a TexturePacker sheet (array or hash form); nothing if unreadable.
 std::optional<std::size_t> sheetFrames(const std::string& rel) {
   auto text = slurp(kAssets + rel);
@@ -247,6 +271,7 @@ TEST_P(DescriptionFile, ParsesHoldsItsIdsAndNamesOnlyExistingFiles) {
     types.emplace(attr(*item, "@id"), attr(*item, "@type"));
     for (const auto& f : filesOf(*item, s.resources)) EXPECT_TRUE(exists(f)) << s.file << " names " << f << ", which is missing";
     if (attr(*item, "@type") == "animation") checkAnimation(*item, s.resources, s.file);
+    checkDisplaySize(*item, s.resources, s.file);
   }
   for (const auto& id : s.ids) EXPECT_TRUE(types.count(id)) << s.file << " lacks the item " << id;
   // a shown text is either one fixed text or translated into every language
@@ -548,6 +573,7 @@ TEST_F(Tale, EverySceneNamesOnlyExistingFilesAndPreloadsInEveryVoice) {
         for (const XmlNode* item : items) {
           for (const auto& f : filesOf(*item, kTale)) EXPECT_TRUE(exists(f)) << s.id << " names " << f;
           if (attr(*item, "@type") == "animation") checkAnimation(*item, kTale, s.id);
+          checkDisplaySize(*item, kTale, s.id);
         }
       }
   }

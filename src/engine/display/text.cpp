@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cmath>
 
@@ -123,12 +125,38 @@ FontTable::FontTable() {
   };
 }
 
-void FontTable::map(const std::string& name, const std::string& file) { files_[name] = file; }
+void FontTable::map(const std::string& name, const std::string& file) {
+  files_[name] = file;
+  manual_[name] = file;
+}
+
+// Reads fonts.txt once per resource folder; entries set with map() win over it.
+void FontTable::loadTableFrom(const std::string& dir) {
+  if (dir == loadedDir_) return;
+  loadedDir_ = dir;
+  std::ifstream in(joinPath(dir, "fonts.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos || eq == 0) continue;
+    const std::string name = line.substr(0, eq), file = line.substr(eq + 1);
+    if (file.empty() || file.find("..") != std::string::npos || file.find('/') != std::string::npos) {
+      log("Text: fonts.txt entry ignored: " + line);
+      continue;
+    }
+    files_[name] = file;
+  }
+  for (const auto& [n, f] : manual_) files_[n] = f;
+}
 
 std::string FontTable::resolve(const std::string& name) {
   const std::string dir = joinPath(folders().resourceDir(), "resource/fonts");
+  loadTableFrom(dir);
+  const bool systemName = name.empty() || name.rfind("native.", 0) == 0;
   std::vector<std::string> tries;
-  if (auto it = files_.find(name); it != files_.end()) tries.push_back(joinPath(dir, it->second));
+  if (auto it = files_.find(systemName ? std::string("System") : name); it != files_.end())
+    tries.push_back(joinPath(dir, it->second));
   if (!name.empty()) {
     tries.push_back(joinPath(dir, name + ".ttf"));
     tries.push_back(joinPath(dir, name + ".otf"));
@@ -139,7 +167,6 @@ std::string FontTable::resolve(const std::string& name) {
   const bool bold = name.find("Bold") != std::string::npos || name.find("bold") != std::string::npos;
   const std::string fallback = std::string(kDejaVuDir) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
   // The platform's default font names are not worth a warning.
-  const bool systemName = name.empty() || name.rfind("native.", 0) == 0;
   if (!systemName && warned_.insert(name).second) log("Text: font \"" + name + "\" not found; using DejaVu Sans");
   return fallback;
 }

@@ -19,7 +19,9 @@ enum class TextAlign { Left, Center, Right };
 TextAlign textAlignFromName(const std::string& name);
 
 // Font names used by description files → font files under the resource folder's
-// resource/fonts/. A missing font falls back to DejaVu Sans, with one console line per name.
+// resource/fonts/. The content ships the table there as fonts.txt ("Name=file.ttf" lines;
+// "System" names the default font). A missing font falls back to DejaVu Sans, with one
+// console line per name.
 class FontTable {
  public:
   FontTable();
@@ -28,8 +30,11 @@ class FontTable {
   std::string resolve(const std::string& name);
 
  private:
+  void loadTableFrom(const std::string& dir);
   std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> manual_;
   std::set<std::string> warned_;
+  std::string loadedDir_;
 };
 
 FontTable& fonts();

@@ -90,7 +90,7 @@ PLANS = {
             "fallingstar": {"autoplay": "twinkle", "tap": [fx("twinkle")],
                             "transitions": [{"id": "fall", "x": 820, "y": 780, "xscale": 0.6, "yscale": 0.6,
                                              "time": 2400, "transition": "easeIn"}]},
-            "chispa": {"autoplay": "idle", "tap": replay("chispa", "wow", "idle") + [fx("puff")]},
+            "chispa": {"autoplay": "idle", "dy": -26, "tap": replay("chispa", "wow", "idle") + [fx("puff")]},
             "cloud1": {"onload": ("float", [6, 12, 1, 2])},
             "cloud2": {"onload": ("float", [5, 10, 1, 2])},
         }},
@@ -265,7 +265,9 @@ class Scene:
         fid = fig["id"]
         spec = self.plan["figures"].get(fid, {})
         actions = self.figure_actions(fid, spec)
-        common = [("type", fig["kind"]), ("id", fid), ("left", fig["center"]["x"]), ("top", fig["center"]["y"])]
+        # "dy" lifts a figure whose frame would reach under the text panel
+        common = [("type", fig["kind"]), ("id", fid), ("left", fig["center"]["x"]),
+                  ("top", fig["center"]["y"] + spec.get("dy", 0))]
         visible = spec.get("visible", fig.get("visible"))
         if visible is not None:
             common.append(("visible", visible))

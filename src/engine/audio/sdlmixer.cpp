@@ -178,12 +178,19 @@ void SdlMixer::resume(int channel) {
 void SdlMixer::fadeOut(int channel, double ms) {
   for (int i = 1; i <= kChannels; ++i) {
     if (!(channel == 0 || i == channel) || !Mix_Playing(i - 1)) continue;
+    Play* p = plays_[i].empty() ? nullptr : &plays_[i].back();
+    if (p && p->fading) continue;  // SDL_mixer ignores a second fade; both backends do
     if (ms <= 0) {
       halt(i);
       continue;
     }
-    if (!plays_[i].empty()) plays_[i].back().stopped = true;
-    Mix_FadeOutChannel(i - 1, static_cast<int>(std::lround(ms)));
+    if (p) p->stopped = p->fading = true;
+    int t = std::max(1, static_cast<int>(std::lround(ms)));
+    // SDL_mixer does not fade a silent channel at all, so it would play on: let it expire.
+    if (Mix_Volume(i - 1, -1) == 0)
+      Mix_ExpireChannel(i - 1, t);
+    else
+      Mix_FadeOutChannel(i - 1, t);
   }
 }
 

@@ -44,6 +44,7 @@ class SdlMixer final : public Mixer {
   struct Play {
     std::function<void(const ChannelEnd&)> onComplete;
     bool stopped = false;  // ended by us, not by running out
+    bool fading = false;
   };
 
   friend class SdlSound;

@@ -61,13 +61,18 @@ void SimulatedMixer::finish(int channel, bool completed, double at) const {
   if (cb) ended_.emplace_back(std::move(cb), ChannelEnd{channel, completed});
 }
 
+// As with SDL_mixer, nothing ends while paused; a fade-out's time runs on the clock even
+// then, so a channel whose fade ran out while paused stops as soon as it is resumed.
 void SimulatedMixer::settle() const {
+  constexpr double never = std::numeric_limits<double>::infinity();
   double t = now();
   for (int i = 1; i <= kChannels; ++i) {
     Channel& c = ch_[i];
-    if (!c.active || c.paused || c.endAt < 0) continue;
-    double p = played(c, t);
-    if (p >= c.endAt) finish(i, !c.fading, c.resumedAt + (c.endAt - c.playedBefore));
+    if (!c.active || c.paused) continue;
+    double runsOut = c.endAt < 0 ? never : c.resumedAt + (c.endAt - c.playedBefore);
+    double fadedOut = c.fading ? std::max(c.fadeEnd, c.resumedAt) : never;
+    double end = std::min(runsOut, fadedOut);
+    if (t >= end) finish(i, !c.fading, end);
   }
 }
 
@@ -178,15 +183,13 @@ void SimulatedMixer::fadeOut(int channel, double ms) {
   for (int i = 1; i <= kChannels; ++i) {
     Channel& c = ch_[i];
     if (!(channel == 0 || i == channel) || !c.active) continue;
+    if (c.fading) continue;  // a fade under way keeps its end, as in SDL_mixer
     if (ms <= 0) {
       finish(i, false, t);
       continue;
     }
-    double end = played(c, t) + ms;
-    if (c.endAt < 0 || end < c.endAt) {
-      c.endAt = end;
-      c.fading = true;
-    }
+    c.fading = true;
+    c.fadeEnd = t + ms;
   }
 }
 

@@ -55,8 +55,9 @@ class SimulatedMixer final : public Mixer {
     int loops = 0;
     double playedBefore = 0;  // ms played up to the last pause or start
     double resumedAt = 0;     // clock when it last started or resumed
-    double endAt = 0;         // played ms at which it stops; < 0: never
+    double endAt = 0;         // played ms at which it runs out; < 0: never
     bool fading = false;
+    double fadeEnd = 0;       // clock when a fade-out ends (it runs on while paused)
     double volume = 1;
     std::function<void(const ChannelEnd&)> onComplete;
   };

@@ -49,11 +49,13 @@ using Ends = std::map<int, bool>;  // channel -> ran to its end
 struct Step {
   double at;  // ms after the start
   std::function<void(Mixer&, const SoundHandle&, Ends&)> act;
-  std::string expect;  // states of channels 5, 6, 7 at that moment, before acting
+  std::string expect;  // states of channels 5 to 9 at that moment, before acting
 };
 
-// A 300 ms sound: once on 5, endlessly on 6 (paused, resumed, faded out), twice on 7.
-// Checks stay at least 100 ms away from every change so scheduling cannot blur them.
+// A 300 ms sound: once on 5; endlessly on 6 (paused, resumed, faded out, a second fade
+// ignored); twice on 7; endlessly and silent on 8, faded out; endlessly on 9, faded out
+// while paused (the fade's time runs on, so it stops when resumed). Checks stay at least
+// 100 ms away from every change so that scheduling cannot blur them.
 const std::vector<Step>& script() {
   static const std::vector<Step> s = {
       {0,
@@ -62,18 +64,37 @@ const std::vector<Step>& script() {
          m.play(snd, {.channel = 5, .onComplete = note});
          m.play(snd, {.channel = 6, .loops = -1, .onComplete = note});
          m.play(snd, {.channel = 7, .loops = 1, .onComplete = note});
+         m.setVolume(8, 0);
+         m.play(snd, {.channel = 8, .loops = -1, .onComplete = note});
+         m.play(snd, {.channel = 9, .loops = -1, .onComplete = note});
        },
-       "idle idle idle"},
-      {150, [](Mixer& m, const SoundHandle&, Ends&) { m.pause(6); }, "playing playing playing"},
-      {450, [](Mixer& m, const SoundHandle&, Ends&) { m.resume(6); }, "idle paused playing"},
-      {700, [](Mixer& m, const SoundHandle&, Ends&) { m.fadeOut(6, 200); }, "idle playing idle"},
-      {800, nullptr, "idle playing idle"},
-      {1100, nullptr, "idle idle idle"},
+       "idle idle idle idle idle"},
+      {150,
+       [](Mixer& m, const SoundHandle&, Ends&) {
+         m.pause(6);
+         m.fadeOut(8, 200);
+         m.pause(9);
+         m.fadeOut(9, 100);
+       },
+       "playing playing playing playing playing"},
+      {450,
+       [](Mixer& m, const SoundHandle&, Ends&) {
+         m.resume(6);
+         m.resume(9);
+       },
+       "idle paused playing idle paused"},
+      {700, [](Mixer& m, const SoundHandle&, Ends&) { m.fadeOut(6, 200); }, "idle playing idle idle idle"},
+      {800, [](Mixer& m, const SoundHandle&, Ends&) { m.fadeOut(6, 5000); }, "idle playing idle idle idle"},
+      {1100, nullptr, "idle idle idle idle idle"},
   };
   return s;
 }
 
-std::string states(const Mixer& m) { return state(m, 5) + " " + state(m, 6) + " " + state(m, 7); }
+std::string states(const Mixer& m) {
+  std::string out;
+  for (int c = 5; c <= 9; ++c) out += (c > 5 ? " " : "") + state(m, c);
+  return out;
+}
 
 // Runs the script; `wait` brings the clock to a moment, pumping on the way.
 std::vector<std::string> runScript(Mixer& m, const SoundHandle& snd, const std::function<void(double)>& wait,
@@ -103,7 +124,7 @@ TEST_F(SdlMixerTest, ChannelStatesOverTimeMatchTheSimulatedMixer) {
   std::vector<std::string> expected;
   for (const auto& s : script()) expected.push_back(s.expect);
 
-  const Ends expectedEnds = {{5, true}, {6, false}, {7, true}};
+  const Ends expectedEnds = {{5, true}, {6, false}, {7, true}, {8, false}, {9, false}};
 
   Ends realEnds, simEnds;
   auto start = std::chrono::steady_clock::now();

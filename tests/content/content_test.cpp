@@ -235,11 +235,39 @@ std::optional<std::size_t> sheetFrames(const std::string& rel) {
   return j["frames"].size();
 }
 
+// A sheet's frame data describes its own picture: the same size, every frame inside it.
+void checkSheet(const std::string& image, const std::string& data, const std::string& where) {
+  auto size = imageSize(image);
+  auto text = slurp(kAssets + data);
+  if (!size || !text) return;  // reported by the file check
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << where << ": " << data << " is not JSON";
+  if (j.contains("meta") && j["meta"].contains("size")) {
+    EXPECT_EQ((Size{j["meta"]["size"].value("w", 0), j["meta"]["size"].value("h", 0)}), *size) << where << ": " << data;
+  }
+  ASSERT_TRUE(j.contains("frames")) << where << ": " << data << " has no frames";
+  std::vector<nlohmann::json> frames;
+  if (j["frames"].is_array())
+    for (const auto& f : j["frames"]) frames.push_back(f);
+  else
+    for (const auto& [k, f] : j["frames"].items()) frames.push_back(f);
+  for (const auto& f : frames) {
+    const auto& r = f.at("frame");
+    const bool rotated = f.value("rotated", false);
+    const int w = rotated ? r.value("h", 0) : r.value("w", 0), h = rotated ? r.value("w", 0) : r.value("h", 0);
+    EXPECT_TRUE(r.value("x", -1) >= 0 && r.value("y", -1) >= 0 && r.value("x", 0) + w <= size->w && r.value("y", 0) + h <= size->h)
+        << where << ": a frame of " << data << " lies outside " << image;
+  }
+}
+
 // An animation item's sequences must lie within the frames of their sheets.
 void checkAnimation(const XmlNode& item, const std::string& resources, const std::string& where) {
   std::map<std::string, std::string> sheets;
   for (const auto& group : item["spritesheets"])
-    for (const auto& sheet : (*group)["spritesheet"]) sheets[attr(*sheet, "@id")] = attr(*sheet, "@sheetdata");
+    for (const auto& sheet : (*group)["spritesheet"]) {
+      sheets[attr(*sheet, "@id")] = attr(*sheet, "@sheetdata");
+      checkSheet(resources + attr(*sheet, "@image"), resources + attr(*sheet, "@sheetdata") + ".json", where);
+    }
   for (const auto& group : item["sequences"])
     for (const auto& q : (*group)["sequence"]) {
       const std::string name = attr(*q, "@name");

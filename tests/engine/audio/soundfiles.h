@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace testsound {
 
+// One folder per test process, so programs running side by side never share a file.
 inline std::string outDir(const std::string& sub) {
-  std::filesystem::path p = std::filesystem::path(FABULA_TEST_OUT) / sub;
+  std::filesystem::path p = std::filesystem::path(FABULA_TEST_OUT) / sub / std::to_string(getpid());
   std::filesystem::create_directories(p);
   return p.string();
 }

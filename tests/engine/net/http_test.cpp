@@ -28,8 +28,9 @@ const bool kNoProxy = [] {
   return true;
 }();
 
+// One folder per test process: ctest may run these cases side by side.
 std::string outDir(const std::string& sub) {
-  fs::path p = fs::path(FABULA_TEST_OUT) / sub;
+  fs::path p = fs::path(FABULA_TEST_OUT) / sub / std::to_string(getpid());
   fs::create_directories(p);
   return p.string();
 }

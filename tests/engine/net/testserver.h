@@ -92,7 +92,9 @@ inline int closedPort() {
 class Server {
  public:
   // tls: make a self-signed certificate for 127.0.0.1 in dir and serve https.
-  Server(const std::string& dir, bool tls) {
+  Server(const std::string& parent, bool tls) {
+    // Test programs may run side by side (ctest -j): each makes its own certificate.
+    std::string dir = parent + "/" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     std::string script = dir + "/server.py";
     std::ofstream(script) << kServerScript;

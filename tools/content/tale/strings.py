@@ -1,5 +1,6 @@
-"""Writes strings.lan: every Spanish interface text the code translates at run time, with its
-English, French, German and Italian translations. The Spanish text is the key itself.
+"""Writes strings.lan: every Spanish interface text the code translates at run time, and the
+texts of the description files, with English, French, German and Italian translations.
+The Spanish text is the key itself.
 """
 import glob
 import os
@@ -41,9 +42,28 @@ def code_keys(root):
     return keys
 
 
+def screen_texts(root):
+    """The Spanish texts of the description files with the translations they carry inline
+    (written by the screens generator), so that strings.lan can translate them too."""
+    path = os.path.join(root, "tools", "content", "ui", "translations.tsv")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+    header, rows = rows[0], rows[1:]
+    cols = [header.index(lang) for lang in ["es"] + LANGS]
+    return [tuple(row[c] for c in cols) for row in rows if len(row) == len(header)]
+
+
 def build(assets):
     out = ['<?xml version="1.0" encoding="UTF-8"?>\n', '<strings originallanguage="es">\n']
-    for key, *tr in STRINGS:
+    entries = list(STRINGS)
+    known = {e[0] for e in entries}
+    for row in screen_texts(os.path.dirname(assets)):
+        if row[0] not in known and all(row):
+            entries.append(row)
+            known.add(row[0])
+    for key, *tr in entries:
         out.append("\t<string>\n\t\t<original>%s</original>\n\t\t<translations>\n" % escape(key))
         out.append('\t\t\t<translation lang="es">%s</translation>\n' % escape(key))
         for lang, text in zip(LANGS, tr):
@@ -52,7 +72,7 @@ def build(assets):
     out.append("</strings>\n")
     with open(os.path.join(assets, "strings.lan"), "w", encoding="utf-8") as f:
         f.write("".join(out))
-    missing = code_keys(os.path.dirname(assets)) - {s[0] for s in STRINGS}
+    missing = code_keys(os.path.dirname(assets)) - known
     for key in sorted(missing):
         print('strings: the code translates "%s", which strings.lan does not hold yet' % key)
-    print("strings: %d keys" % len(STRINGS))
+    print("strings: %d keys (%d from the code, %d from the screens)" % (len(entries), len(STRINGS), len(entries) - len(STRINGS)))

@@ -66,14 +66,17 @@ void SimulatedMixer::finish(int channel, bool completed, double at) const {
 void SimulatedMixer::settle() const {
   constexpr double never = std::numeric_limits<double>::infinity();
   double t = now();
+  std::vector<std::pair<double, int>> due;  // ended by now, told in the order they ended
   for (int i = 1; i <= kChannels; ++i) {
     Channel& c = ch_[i];
     if (!c.active || c.paused) continue;
     double runsOut = c.endAt < 0 ? never : c.resumedAt + (c.endAt - c.playedBefore);
     double fadedOut = c.fading ? std::max(c.fadeEnd, c.resumedAt) : never;
     double end = std::min(runsOut, fadedOut);
-    if (t >= end) finish(i, !c.fading, end);
+    if (t >= end) due.emplace_back(end, i);
   }
+  std::sort(due.begin(), due.end());
+  for (auto [end, i] : due) finish(i, !ch_[i].fading, end);
 }
 
 SoundHandle SimulatedMixer::loadSound(const std::string& path) {

@@ -127,9 +127,10 @@ TEST_F(SimMixerTest, CompletionRunsOnPumpAndSaysHowTheSoundEnded) {
   EXPECT_TRUE(ends.empty()) << "callbacks wait for the frame's pump";
   mix.pump();
   ASSERT_EQ(ends.size(), 4u);
-  std::map<int, bool> completed;
-  for (auto& e : ends) completed[e.channel] = e.completed;
-  EXPECT_EQ(completed, (std::map<int, bool>{{5, true}, {6, false}, {7, false}, {8, false}}));
+  std::vector<std::pair<int, bool>> got;
+  for (auto& e : ends) got.emplace_back(e.channel, e.completed);
+  // In the order they ended: stopped and replaced at 200, faded out at 300, ran out at 1000.
+  EXPECT_EQ(got, (std::vector<std::pair<int, bool>>{{6, false}, {7, false}, {8, false}, {5, true}}));
   mix.pump();
   EXPECT_EQ(ends.size(), 4u) << "each end is delivered once";
 }

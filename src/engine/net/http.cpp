@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -191,8 +192,10 @@ struct HttpClient::Impl {
         r.error = "the answer is larger than " + sizeText(t.limits.maxBytes);
       else if (rc == CURLE_OPERATION_TIMEDOUT)
         r.error = "no answer in time";
-      else if (rc == CURLE_UNSUPPORTED_PROTOCOL)
+      else if (rc == CURLE_UNSUPPORTED_PROTOCOL && std::strstr(t.errbuf, "not supported"))
         r.error = "redirected to an address that is not http or https";
+      else if (rc == CURLE_WEIRD_SERVER_REPLY || std::strstr(t.errbuf, "HTTP/0.9"))
+        r.error = "the server's answer is not HTTP";
       else
         r.error = t.errbuf[0] ? t.errbuf : curl_easy_strerror(rc);
       t.body.clear();

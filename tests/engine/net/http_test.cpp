@@ -172,6 +172,18 @@ TEST(HttpFailures, TlsIsVerifiedAgainstTheSystemStoreByDefault) {
   EXPECT_EQ(log.lines.size(), 1u);
 }
 
+TEST(HttpFailures, AServerThatDoesNotSpeakHttpGivesAnErrorAndOneLine) {
+  testnet::Server srv(outDir("garbage"), false);
+  ASSERT_TRUE(srv.ok());
+  HttpClient client;
+  LogCapture log;
+  auto r = fetch(client, srv.garbageUrl());
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->isError);
+  EXPECT_TRUE(r->body.empty());
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
 TEST(HttpFailures, SilentServerTimesOutAndClosedPortFailsFast) {
   testnet::Server srv(outDir("silent"), false);
   ASSERT_TRUE(srv.ok());

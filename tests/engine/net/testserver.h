@@ -18,7 +18,7 @@
 namespace testnet {
 
 inline const char* kServerScript = R"PY(
-import http.server, socket, socketserver, ssl, sys, time, urllib.parse
+import http.server, socket, socketserver, ssl, sys, threading, time, urllib.parse
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -70,7 +70,19 @@ if len(sys.argv) > 2:
 silent = socket.socket()
 silent.bind(("127.0.0.1", 0))
 silent.listen(8)  # accepts connections in the kernel, never answers
-print(srv.server_address[1], silent.getsockname()[1], flush=True)
+garbage = socket.socket()
+garbage.bind(("127.0.0.1", 0))
+garbage.listen(8)
+def babble():  # answers every connection with something that is not HTTP
+    while True:
+        conn, _ = garbage.accept()
+        try:
+            conn.recv(4096)
+            conn.sendall(b"\x00\x01 hello, this is not HTTP\r\n\r\n")
+        finally:
+            conn.close()
+threading.Thread(target=babble, daemon=True).start()
+print(srv.server_address[1], silent.getsockname()[1], garbage.getsockname()[1], flush=True)
 srv.serve_forever()
 )PY";
 
@@ -124,7 +136,7 @@ class Server {
     close(fds[1]);
     FILE* out = fdopen(fds[0], "r");
     if (out) {
-      if (std::fscanf(out, "%d %d", &port_, &silentPort_) != 2) port_ = 0;
+      if (std::fscanf(out, "%d %d %d", &port_, &silentPort_, &garbagePort_) != 3) port_ = 0;
       std::fclose(out);
     }
     base_ = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
@@ -138,11 +150,12 @@ class Server {
   bool ok() const { return port_ > 0; }
   std::string url(const std::string& path) const { return base_ + path; }
   std::string silentUrl() const { return "http://127.0.0.1:" + std::to_string(silentPort_) + "/"; }
+  std::string garbageUrl() const { return "http://127.0.0.1:" + std::to_string(garbagePort_) + "/feed.xml"; }
   const std::string& cert() const { return cert_; }
 
  private:
   pid_t pid_ = -1;
-  int port_ = 0, silentPort_ = 0;
+  int port_ = 0, silentPort_ = 0, garbagePort_ = 0;
   std::string base_, cert_;
 };
 

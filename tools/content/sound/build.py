@@ -33,7 +33,7 @@ TALE_FX = {"fx_%s.mp3" % k: k for k in sfx.TALE_FX}
 
 # effects sit under the narration (which peaks at -3 dBFS); the dense, bright ones lower still
 FX_PEAK_DB = {"puff": -6.0, "chirp": -10.0, "hoot": -9.0, "splash": -7.0, "twinkle": -7.0,
-              "whoosh": -6.0, "meow": -10.0, "thunder": -6.0}
+              "whoosh": -6.0, "meow": -10.0, "thunder": -8.0}
 
 # (file, kind, longest length in s) for the level check
 CHECKS = []

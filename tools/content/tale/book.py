@@ -130,12 +130,14 @@ PLANS = {
             "water": {"onload": ("ticker", [0, 960, 12, 18, "left"])},
         }},
     8: {"music": None, "ambience": "rain",
-        "intro_extra": [("stopMusic", None), ("playSequence", "storm")],
+        "intro_extra": [("stopMusic", None)],
+        # the storm begins once the first words are read: a distant rumble, then a flash with
+        # a rumble every 9 s (both start together, so they stay in step)
+        "intro_tasks": [(4000, [seq("thunder", ["lightning"], [9000]), seq("playSequence", ["storm"], ["storm"])])],
         "figures": {
             "rain": {"onload": ("ticker", [0, 1332, 110, 150, "bottom"])},
-            "lightning": {"onload": ("thunder", [9000])},
+            "lightning": {},
         },
-        # a rumble with every flash (the flashes come every 9 s)
         "sequences": {"storm": {"loop": 0, "tasks": [(9000, [fx("thunder")])]}}},
     9: {"music": "adventure", "ambience": "forest",
         "figures": {

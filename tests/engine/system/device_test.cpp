@@ -1,6 +1,7 @@
 // Device facts: languages from the locale variables or --lang, the store from --store.
 #include "engine/system/device.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -81,6 +82,18 @@ TEST_F(DeviceEnv, PlainCLocaleFallsBackToEnglish) {
   auto d = engine::DeviceInfo::detect();
   EXPECT_EQ(d.interfaceLanguage.size(), 2u);
   EXPECT_EQ(d.localeLanguage.size(), 2u);
+}
+
+TEST(KeepAwake, AskedBeforeVideoStartsItHoldsOnceTheWindowAppliesIt) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  engine::keepAwake(true);  // start-up asks before the window exists
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_EnableScreenSaver();
+  engine::applyKeepAwake();
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  engine::keepAwake(false);
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

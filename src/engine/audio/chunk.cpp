@@ -62,7 +62,8 @@ Mix_Chunk* loadChunk(const std::string& path) {
 double chunkDurationMs(const Mix_Chunk* chunk) {
   int freq = 0, channels = 0;
   Uint16 format = 0;
-  if (!chunk || Mix_QuerySpec(&freq, &format, &channels) == 0 || freq <= 0 || channels <= 0) return 0;
+  if (!chunk || Mix_QuerySpec(&freq, &format, &channels) == 0 || freq <= 0 || channels <= 0)
+    return 0;
   double bytesPerMs = freq * channels * (SDL_AUDIO_BITSIZE(format) / 8) / 1000.0;
   return bytesPerMs > 0 ? chunk->alen / bytesPerMs : 0;
 }

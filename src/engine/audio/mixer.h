@@ -19,7 +19,8 @@ class Sound {
   bool isLoaded() const { return loaded_; }
 
  protected:
-  Sound(std::string path, double durationMs) : path_(std::move(path)), durationMs_(durationMs), loaded_(true) {}
+  Sound(std::string path, double durationMs)
+      : path_(std::move(path)), durationMs_(durationMs), loaded_(true) {}
   void markDisposed() {
     loaded_ = false;
     durationMs_ = 0;
@@ -40,8 +41,8 @@ struct ChannelEnd {
 };
 
 struct PlayOptions {
-  int channel = 0;    // 0: the first free channel that is not reserved
-  int loops = 0;      // 0 plays once, -1 repeats forever, n repeats n more times
+  int channel = 0;  // 0: the first free channel that is not reserved
+  int loops = 0;    // 0 plays once, -1 repeats forever, n repeats n more times
   double fadeInMs = 0;
   std::function<void(const ChannelEnd&)> onComplete = nullptr;
 };

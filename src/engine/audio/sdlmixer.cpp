@@ -18,7 +18,8 @@ namespace engine {
 
 class SdlSound final : public Sound {
  public:
-  SdlSound(std::string path, Mix_Chunk* chunk, double ms) : Sound(std::move(path), ms), chunk_(chunk) {}
+  SdlSound(std::string path, Mix_Chunk* chunk, double ms)
+      : Sound(std::move(path), ms), chunk_(chunk) {}
   ~SdlSound() override;
   Mix_Chunk* chunk() const { return chunk_; }
   void release() {
@@ -59,7 +60,8 @@ std::shared_ptr<SdlMixer> SdlMixer::open() {
     log("[audio] the sound device is already open");
     return nullptr;
   }
-  audio_detail::closeDecoderDevice();  // a silent decoding device must not stand in for the real one
+  audio_detail::closeDecoderDevice();  // a silent decoding device must not stand in for the real
+                                       // one
   std::shared_ptr<SdlMixer> m(new SdlMixer());
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -146,8 +148,9 @@ int SdlMixer::play(const SoundHandle& sound, const PlayOptions& o) {
   halt(channel);
   plays_[channel].push_back(Play{o.onComplete, false});
   int loops = std::max(o.loops, -1);
-  int rc = o.fadeInMs > 0 ? Mix_FadeInChannel(channel - 1, s->chunk(), loops, static_cast<int>(o.fadeInMs))
-                          : Mix_PlayChannel(channel - 1, s->chunk(), loops);
+  int rc = o.fadeInMs > 0
+               ? Mix_FadeInChannel(channel - 1, s->chunk(), loops, static_cast<int>(o.fadeInMs))
+               : Mix_PlayChannel(channel - 1, s->chunk(), loops);
   if (rc < 0) {
     plays_[channel].pop_back();
     log("[audio] cannot play " + s->path() + ": " + Mix_GetError());
@@ -204,14 +207,18 @@ void SdlMixer::setVolume(int channel, double volume) {
   }
 }
 
-double SdlMixer::getVolume(int channel) const { return validChannel(channel) ? volume_[channel] : 0; }
+double SdlMixer::getVolume(int channel) const {
+  return validChannel(channel) ? volume_[channel] : 0;
+}
 
 void SdlMixer::reserveChannels(int n) {
   reserved_ = std::clamp(n, 0, kChannels);
   Mix_ReserveChannels(reserved_);
 }
 
-bool SdlMixer::isActive(int channel) const { return validChannel(channel) && Mix_Playing(channel - 1) != 0; }
+bool SdlMixer::isActive(int channel) const {
+  return validChannel(channel) && Mix_Playing(channel - 1) != 0;
+}
 
 // SDL_mixer counts a paused channel as playing.
 bool SdlMixer::isPlaying(int channel) const {

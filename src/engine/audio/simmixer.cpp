@@ -55,7 +55,8 @@ void SimulatedMixer::finish(int channel, bool completed, double at) const {
   c.paused = false;
   c.fading = false;
   c.sound.reset();
-  std::string line = num(std::floor(at)) + " end " + std::to_string(channel) + (completed ? " completed" : " stopped");
+  std::string line = num(std::floor(at)) + " end " + std::to_string(channel) +
+                     (completed ? " completed" : " stopped");
   calls_.push_back(line);
   if (recorder_) recorder_(line);
   if (cb) ended_.emplace_back(std::move(cb), ChannelEnd{channel, completed});
@@ -134,10 +135,12 @@ int SimulatedMixer::play(const SoundHandle& sound, const PlayOptions& o) {
   c.loops = o.loops;
   c.playedBefore = 0;
   c.resumedAt = now();
-  c.endAt = o.loops < 0 && sound->durationMs() > 0 ? -1 : sound->durationMs() * (std::max(o.loops, 0) + 1);
+  c.endAt = o.loops < 0 && sound->durationMs() > 0
+                ? -1
+                : sound->durationMs() * (std::max(o.loops, 0) + 1);
   c.onComplete = o.onComplete;
-  record("play " + std::to_string(channel) + " " + sound->path() + " loops=" + std::to_string(o.loops) +
-         (o.fadeInMs > 0 ? " fadeIn=" + num(o.fadeInMs) : std::string()));
+  record("play " + std::to_string(channel) + " " + sound->path() + " loops=" +
+         std::to_string(o.loops) + (o.fadeInMs > 0 ? " fadeIn=" + num(o.fadeInMs) : std::string()));
   settle();  // a sound of no length ends at once
   return channel;
 }
@@ -204,7 +207,9 @@ void SimulatedMixer::setVolume(int channel, double volume) {
     if (channel == 0 || i == channel) ch_[i].volume = volume;
 }
 
-double SimulatedMixer::getVolume(int channel) const { return validChannel(channel) ? ch_[channel].volume : 0; }
+double SimulatedMixer::getVolume(int channel) const {
+  return validChannel(channel) ? ch_[channel].volume : 0;
+}
 
 void SimulatedMixer::reserveChannels(int n) {
   reserved_ = std::clamp(n, 0, kChannels);

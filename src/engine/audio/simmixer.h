@@ -45,7 +45,9 @@ class SimulatedMixer final : public Mixer {
   const std::vector<std::string>& calls() const { return calls_; }
   void clearCalls() { calls_.clear(); }
   // Also hands every recorded line to this receiver (the headless audio log).
-  void setRecorder(std::function<void(std::string_view)> recorder) { recorder_ = std::move(recorder); }
+  void setRecorder(std::function<void(std::string_view)> recorder) {
+    recorder_ = std::move(recorder);
+  }
 
  private:
   struct Channel {
@@ -57,7 +59,7 @@ class SimulatedMixer final : public Mixer {
     double resumedAt = 0;     // clock when it last started or resumed
     double endAt = 0;         // played ms at which it runs out; < 0: never
     bool fading = false;
-    double fadeEnd = 0;       // clock when a fade-out ends (it runs on while paused)
+    double fadeEnd = 0;  // clock when a fade-out ends (it runs on while paused)
     double volume = 1;
     std::function<void(const ChannelEnd&)> onComplete;
   };

@@ -7,9 +7,9 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <condition_variable>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -79,7 +79,8 @@ bool isAllowedAddress(const std::string& url, std::string* why) {
     curl_url_get(u, CURLUPART_HOST, &host, 0);
     std::string s = scheme ? scheme : "";
     if (s != "http" && s != "https")
-      reason = "only http and https addresses are fetched" + (s.empty() ? std::string() : " (not " + s + ")");
+      reason = "only http and https addresses are fetched" +
+               (s.empty() ? std::string() : " (not " + s + ")");
     else if (!host || !*host)
       reason = "the address has no host";
     else
@@ -214,7 +215,9 @@ struct HttpClient::Impl {
       r.body.clear();
       r.body.shrink_to_fit();
     }
-    if (r.isError) t.message = std::string("[net] ") + (t.isDownload ? "download " : "GET ") + printable(t.url) + " failed: " + r.error;
+    if (r.isError)
+      t.message = std::string("[net] ") + (t.isDownload ? "download " : "GET ") + printable(t.url) +
+                  " failed: " + r.error;
   }
 
   void run() {
@@ -266,7 +269,8 @@ struct HttpClient::Impl {
       // Refused without touching the network; the answer still comes through pump.
       t->response.isError = true;
       t->response.error = refused ? why : "the network client has stopped";
-      t->message = std::string("[net] ") + (t->isDownload ? "download " : "GET ") + printable(t->url) + " refused: " + t->response.error;
+      t->message = std::string("[net] ") + (t->isDownload ? "download " : "GET ") +
+                   printable(t->url) + " refused: " + t->response.error;
       log(t->message);
       t->message.clear();
       std::lock_guard<std::mutex> lock(mutex);
@@ -308,8 +312,8 @@ struct HttpClient::Impl {
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
 HttpClient::~HttpClient() = default;
 
-void HttpClient::get(const std::string& url, std::function<void(const Response&)> onAnswer, Owner owner,
-                     Limits limits) {
+void HttpClient::get(const std::string& url, std::function<void(const Response&)> onAnswer,
+                     Owner owner, Limits limits) {
   auto t = std::make_unique<Impl::Transfer>();
   t->url = url;
   t->limits = std::move(limits);
@@ -318,8 +322,10 @@ void HttpClient::get(const std::string& url, std::function<void(const Response&)
   impl_->submit(std::move(t));
 }
 
-void HttpClient::download(const std::string& url, const std::string& folder, const std::string& fileName,
-                          std::function<void(const DownloadResult&)> onDone, Owner owner, Limits limits) {
+void HttpClient::download(const std::string& url, const std::string& folder,
+                          const std::string& fileName,
+                          std::function<void(const DownloadResult&)> onDone, Owner owner,
+                          Limits limits) {
   auto t = std::make_unique<Impl::Transfer>();
   t->isDownload = true;
   t->url = url;

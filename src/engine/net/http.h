@@ -62,7 +62,8 @@ class HttpClient {
            Limits limits = textLimits());
   // Saves the body as folder/fileName (a plain name, no folders in it).
   void download(const std::string& url, const std::string& folder, const std::string& fileName,
-                std::function<void(const DownloadResult&)> onDone, Owner owner = {}, Limits limits = imageLimits());
+                std::function<void(const DownloadResult&)> onDone, Owner owner = {},
+                Limits limits = imageLimits());
 
   // Runs the callbacks of finished transfers; frame thread only.
   void pump();
@@ -79,7 +80,8 @@ class HttpClient {
 
 // The app's client, started on first use.
 HttpClient& client();
-inline void get(const std::string& url, std::function<void(const Response&)> onAnswer, Owner owner = {}) {
+inline void get(const std::string& url, std::function<void(const Response&)> onAnswer,
+                Owner owner = {}) {
   client().get(url, std::move(onAnswer), std::move(owner));
 }
 inline void download(const std::string& url, const std::string& folder, const std::string& fileName,

@@ -12,7 +12,8 @@ std::shared_ptr<Alerts>& current() {
 }
 }  // namespace
 
-void LoggedAlerts::show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+void LoggedAlerts::show(const std::string& title, const std::string& message,
+                        const std::vector<std::string>& buttons,
                         std::function<void(int)> onAnswer) {
   std::string line = "[alert] " + title + ": " + message;
   for (const auto& b : buttons) line += " [" + b + "]";

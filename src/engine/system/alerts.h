@@ -14,7 +14,8 @@ class Alerts {
  public:
   virtual ~Alerts() = default;
   // onAnswer gets the chosen button, counted from 1, or 0 when the alert went without one.
-  virtual void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+  virtual void show(const std::string& title, const std::string& message,
+                    const std::vector<std::string>& buttons,
                     std::function<void(int button)> onAnswer) = 0;
   // Once per frame on the frame thread.
   virtual void pump() {}
@@ -24,7 +25,8 @@ class Alerts {
 // there are none) at the next pump.
 class LoggedAlerts final : public Alerts {
  public:
-  void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+  void show(const std::string& title, const std::string& message,
+            const std::vector<std::string>& buttons,
             std::function<void(int button)> onAnswer) override;
   void pump() override;
 

@@ -65,7 +65,9 @@ std::string languageOfLocale(std::string_view locale) {
   size_t n = 0;
   while (n < locale.size() && std::isalpha(static_cast<unsigned char>(locale[n]))) ++n;
   if (n < 2 || n > 3) return {};
-  if (n < locale.size() && locale[n] != '_' && locale[n] != '-' && locale[n] != '.' && locale[n] != '@') return {};
+  if (n < locale.size() && locale[n] != '_' && locale[n] != '-' && locale[n] != '.' &&
+      locale[n] != '@')
+    return {};
   std::string lang = lower(std::string(locale.substr(0, n)));
   if (lang == "c") return {};
   return lang;
@@ -111,7 +113,8 @@ DeviceInfo DeviceInfo::detect(const std::string& langOverride, const std::string
   if (!storeOverride.empty()) {
     d.store = lower(storeOverride);
     if (d.store != "google" && d.store != "apple" && d.store != "amazon")
-      log("Warning: unknown store \"" + storeOverride + "\" (google, apple or amazon): store links are off");
+      log("Warning: unknown store \"" + storeOverride +
+          "\" (google, apple or amazon): store links are off");
   }
   return d;
 }

@@ -16,7 +16,8 @@ struct DeviceInfo {
   std::string store = "google";   // the app store this installation belongs to
 
   // langOverride (--lang) replaces both languages; storeOverride (--store) the store.
-  static DeviceInfo detect(const std::string& langOverride = {}, const std::string& storeOverride = {});
+  static DeviceInfo detect(const std::string& langOverride = {},
+                           const std::string& storeOverride = {});
 };
 
 // The device the app runs on (detected without overrides until set).

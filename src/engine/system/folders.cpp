@@ -116,9 +116,12 @@ bool Folders::init(const std::vector<std::string>& args) {
 
 const std::string& Folders::dir(Folder f) const {
   switch (f) {
-    case Folder::Resource: return resourceDir_;
-    case Folder::Documents: return documentsDir_;
-    case Folder::Temporary: return temporaryDir_;
+    case Folder::Resource:
+      return resourceDir_;
+    case Folder::Documents:
+      return documentsDir_;
+    case Folder::Temporary:
+      return temporaryDir_;
   }
   return resourceDir_;
 }
@@ -135,7 +138,9 @@ void Folders::setTemporaryDir(std::string dir) {
   ensureWritableDir(temporaryDir_, "temporary");
 }
 
-std::string Folders::path(Folder base, std::string_view name) const { return joinPath(dir(base), name); }
+std::string Folders::path(Folder base, std::string_view name) const {
+  return joinPath(dir(base), name);
+}
 
 std::string joinPath(std::string_view base, std::string_view name) {
   if (!name.empty() && name.front() == '/') return std::string(name);

@@ -46,11 +46,14 @@ bool hasControl(std::string_view s) {
 // A plain address: letters, digits and the usual local-part signs, one "@", a dotted host.
 bool plainMailAddress(std::string_view a) {
   auto at = a.find('@');
-  if (at == 0 || at == std::string_view::npos || at + 1 >= a.size() || a.find('@', at + 1) != std::string_view::npos)
+  if (at == 0 || at == std::string_view::npos || at + 1 >= a.size() ||
+      a.find('@', at + 1) != std::string_view::npos)
     return false;
   static const std::string_view localSigns = ".!#$'*+/=^_`{|}~-";
   for (char c : a.substr(0, at))
-    if (!std::isalnum(static_cast<unsigned char>(c)) && localSigns.find(c) == std::string_view::npos) return false;
+    if (!std::isalnum(static_cast<unsigned char>(c)) &&
+        localSigns.find(c) == std::string_view::npos)
+      return false;
   for (char c : a.substr(at + 1))
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
   return true;
@@ -78,13 +81,15 @@ std::optional<std::string> desktopAddress(const std::string& url, std::string* w
     return std::nullopt;
   };
   if (startsWith(url, "mailto:")) {
-    if (hasControl(url) || url.find(' ') != std::string::npos) return refuse("the e-mail address has spaces or control characters");
+    if (hasControl(url) || url.find(' ') != std::string::npos)
+      return refuse("the e-mail address has spaces or control characters");
     return url;
   }
   std::string web = url;
   if (startsWith(url, "market://")) {
     std::string rest = url.substr(9);
-    web = startsWith(rest, "search") ? "https://play.google.com/store/" + rest : "https://play.google.com/store/apps/" + rest;
+    web = startsWith(rest, "search") ? "https://play.google.com/store/" + rest
+                                     : "https://play.google.com/store/apps/" + rest;
   } else if (startsWith(url, "itms-apps://")) {
     web = "https://" + url.substr(12);
   } else if (startsWith(url, "itms://")) {
@@ -94,7 +99,9 @@ std::optional<std::string> desktopAddress(const std::string& url, std::string* w
   }
   std::string reason;
   if (!net::isAllowedAddress(web, &reason))
-    return refuse(reason.rfind("only http", 0) == 0 ? "only web, e-mail and app-store addresses are opened" : reason);
+    return refuse(reason.rfind("only http", 0) == 0
+                      ? "only web, e-mail and app-store addresses are opened"
+                      : reason);
   return web;
 }
 
@@ -147,8 +154,8 @@ std::string percentEncode(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> mailtoAddress(const std::vector<std::string>& to, std::string_view subject,
-                                         std::string_view body) {
+std::optional<std::string> mailtoAddress(const std::vector<std::string>& to,
+                                         std::string_view subject, std::string_view body) {
   std::string out = "mailto:";
   for (size_t i = 0; i < to.size(); ++i) {
     if (!plainMailAddress(to[i])) return std::nullopt;
@@ -164,7 +171,8 @@ std::optional<std::string> mailtoAddress(const std::vector<std::string>& to, std
   return out;
 }
 
-bool openEmail(const std::vector<std::string>& to, std::string_view subject, std::string_view body) {
+bool openEmail(const std::vector<std::string>& to, std::string_view subject,
+               std::string_view body) {
   auto address = mailtoAddress(to, subject, body);
   if (!address) {
     std::string list;
@@ -184,7 +192,8 @@ std::optional<std::string> storePageAddress(std::string_view store, std::string_
   return std::nullopt;
 }
 
-bool requestRating(std::string_view store, std::string_view appId, const std::vector<std::string>& allowed) {
+bool requestRating(std::string_view store, std::string_view appId,
+                   const std::vector<std::string>& allowed) {
   bool ok = std::find(allowed.begin(), allowed.end(), store) != allowed.end();
   auto page = ok ? storePageAddress(store, appId) : std::nullopt;
   if (!page) {

@@ -29,10 +29,11 @@ bool spawnDesktopOpen(const std::string& address);
 // feed becomes a CR LF pair, as e-mail bodies want.
 std::string percentEncode(std::string_view text);
 // "mailto:" + recipients + "?subject=…&body=…"; nothing when a recipient is not a plain address.
-std::optional<std::string> mailtoAddress(const std::vector<std::string>& to, std::string_view subject,
-                                         std::string_view body = {});
+std::optional<std::string> mailtoAddress(const std::vector<std::string>& to,
+                                         std::string_view subject, std::string_view body = {});
 // The e-mail form: the desktop's mail program with the fields filled in.
-bool openEmail(const std::vector<std::string>& to, std::string_view subject, std::string_view body = {});
+bool openEmail(const std::vector<std::string>& to, std::string_view subject,
+               std::string_view body = {});
 
 // The app's page in a store ("google", "amazon", "apple"); nothing for other stores.
 std::optional<std::string> storePageAddress(std::string_view store, std::string_view appId);

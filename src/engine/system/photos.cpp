@@ -50,7 +50,9 @@ struct SdlThreadCleanup {
   ~SdlThreadCleanup() { SDL_TLSCleanup(); }
 };
 
-bool plainName(const std::string& n) { return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos; }
+bool plainName(const std::string& n) {
+  return !n.empty() && n != "." && n != ".." && n.find('/') == std::string::npos;
+}
 
 std::string tempBeside(const std::string& target, const char* tag) {
   fs::path t(target);
@@ -63,7 +65,8 @@ std::string tempBeside(const std::string& target, const char* tag) {
 
 }  // namespace
 
-bool savePhotoAsJpeg(const std::string& source, const std::string& target, std::string* error, int maxSide) {
+bool savePhotoAsJpeg(const std::string& source, const std::string& target, std::string* error,
+                     int maxSide) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
@@ -77,7 +80,8 @@ bool savePhotoAsJpeg(const std::string& source, const std::string& target, std::
   int longer = std::max(pic->w, pic->h);
   if (maxSide > 0 && longer > maxSide) {
     double s = static_cast<double>(maxSide) / longer;
-    int w = std::max(1, static_cast<int>(pic->w * s + 0.5)), h = std::max(1, static_cast<int>(pic->h * s + 0.5));
+    int w = std::max(1, static_cast<int>(pic->w * s + 0.5)),
+        h = std::max(1, static_cast<int>(pic->h * s + 0.5));
     SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (small && SDL_SoftStretchLinear(pic, nullptr, small, nullptr) == 0) {
       SDL_FreeSurface(pic);
@@ -95,7 +99,8 @@ bool savePhotoAsJpeg(const std::string& source, const std::string& target, std::
   SDL_FreeSurface(pic);
   if (rc != 0 || ::rename(tmp.c_str(), target.c_str()) != 0) {
     ::unlink(tmp.c_str());
-    return fail("cannot save " + target + (rc != 0 ? std::string(" (") + IMG_GetError() + ")" : std::string()));
+    return fail("cannot save " + target +
+                (rc != 0 ? std::string(" (") + IMG_GetError() + ")" : std::string()));
   }
   return true;
 }
@@ -105,11 +110,17 @@ Photos::Photos() {
     chooser_ = {z, "--file-selection", "--title=Choose a photo",
                 "--file-filter=Pictures | *.jpg *.jpeg *.png *.bmp *.webp *.JPG *.JPEG *.PNG"};
   else if (auto k = findProgram("kdialog"); !k.empty())
-    chooser_ = {k, "--title", "Choose a photo", "--getopenfilename", ".", "image/jpeg image/png image/bmp image/webp"};
+    chooser_ = {k,
+                "--title",
+                "Choose a photo",
+                "--getopenfilename",
+                ".",
+                "image/jpeg image/png image/bmp image/webp"};
   if (auto f = findProgram("fswebcam"); !f.empty())
     camera_ = {f, "--no-banner", "-r", "1280x720", "{out}"};
   else if (auto m = findProgram("ffmpeg"); !m.empty())
-    camera_ = {m, "-loglevel", "error", "-y", "-f", "video4linux2", "-i", "/dev/video0", "-frames:v", "1", "{out}"};
+    camera_ = {m,    "-loglevel",   "error",     "-y", "-f",   "video4linux2",
+               "-i", "/dev/video0", "-frames:v", "1",  "{out}"};
 }
 
 Photos::~Photos() {
@@ -136,7 +147,8 @@ void Photos::answerLater(PhotoResult r, std::string line) {
   ready_ = std::move(r);
 }
 
-void Photos::selectPhoto(const std::string& folder, const std::string& fileName, PhotoCallback onDone) {
+void Photos::selectPhoto(const std::string& folder, const std::string& fileName,
+                         PhotoCallback onDone) {
   auto refuse = [&](const std::string& line) {
     log(line);
     if (onDone) immediate_.emplace_back(std::move(onDone), PhotoResult{});
@@ -153,7 +165,8 @@ void Photos::selectPhoto(const std::string& folder, const std::string& fileName,
   runProgram(chooser_, true, {});
 }
 
-void Photos::capturePhoto(const std::string& folder, const std::string& fileName, PhotoCallback onDone) {
+void Photos::capturePhoto(const std::string& folder, const std::string& fileName,
+                          PhotoCallback onDone) {
   auto refuse = [&](const std::string& line) {
     log(line);
     if (onDone) immediate_.emplace_back(std::move(onDone), PhotoResult{});
@@ -162,7 +175,8 @@ void Photos::capturePhoto(const std::string& folder, const std::string& fileName
   if (!plainName(fileName)) return refuse("[photos] not a plain file name: " + fileName);
   if (!dirExists(folder)) return refuse("[photos] no such folder: " + folder);
   if (!hasCamera()) return refuse("[photos] no camera");
-  if (camera_.empty()) return refuse("[photos] no camera program (fswebcam or ffmpeg) to take a photo");
+  if (camera_.empty())
+    return refuse("[photos] no camera program (fswebcam or ffmpeg) to take a photo");
   pending_ = Request{joinPath(folder, fileName), std::move(onDone)};
   std::string shot = tempBeside(pending_->target, ".shot");
   std::vector<std::string> argv = camera_;
@@ -173,7 +187,8 @@ void Photos::capturePhoto(const std::string& folder, const std::string& fileName
 
 void Photos::fileDropped(const std::string& path) {
   if (!pending_ || worker_.joinable()) {
-    log(pending_ ? "[photos] dropped file ignored: the file chooser is open" : "[photos] dropped file ignored: no photo was asked for");
+    log(pending_ ? "[photos] dropped file ignored: the file chooser is open"
+                 : "[photos] dropped file ignored: no photo was asked for");
     return;
   }
   std::string target = pending_->target;
@@ -181,7 +196,8 @@ void Photos::fileDropped(const std::string& path) {
     SdlThreadCleanup cleanup;
     std::string error;
     bool ok = savePhotoAsJpeg(path, target, &error);
-    answerLater(PhotoResult{ok, ok ? target : std::string()}, ok ? std::string() : "[photos] " + error);
+    answerLater(PhotoResult{ok, ok ? target : std::string()},
+                ok ? std::string() : "[photos] " + error);
   });
 }
 
@@ -222,10 +238,12 @@ void Photos::runProgram(std::vector<std::string> argv, bool readsPath, std::stri
     std::string out;
     char buf[4096];
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < 65536) out.append(buf, static_cast<size_t>(n));
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < 65536)
+      out.append(buf, static_cast<size_t>(n));
     ::close(fd);
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
     }
     int status = 0;
     {
@@ -249,7 +267,8 @@ void Photos::runProgram(std::vector<std::string> argv, bool readsPath, std::stri
     std::string error;
     bool ok = savePhotoAsJpeg(source, target, &error);
     if (!producedFile.empty()) ::unlink(producedFile.c_str());
-    answerLater(PhotoResult{ok, ok ? target : std::string()}, ok ? std::string() : "[photos] " + error);
+    answerLater(PhotoResult{ok, ok ? target : std::string()},
+                ok ? std::string() : "[photos] " + error);
   });
 }
 

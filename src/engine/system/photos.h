@@ -4,6 +4,8 @@
 // answer comes on the frame thread through pump().
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace engine {
 
@@ -78,6 +78,7 @@ Photos& photos();
 
 // Checks that the file is a picture, shrinks it to at most maxSide pixels on its longer
 // side, and writes it as a JPEG to target (atomically). False with the reason in *error.
-bool savePhotoAsJpeg(const std::string& source, const std::string& target, std::string* error, int maxSide = 2048);
+bool savePhotoAsJpeg(const std::string& source, const std::string& target, std::string* error,
+                     int maxSide = 2048);
 
 }  // namespace engine

@@ -49,7 +49,9 @@ void UsageLog::logEvent(std::string_view name, const std::map<std::string, std::
   if (!key_.empty()) j["key"] = key_;
   std::string error;
   // Replace invalid UTF-8 instead of throwing: an event must never stop the frame loop.
-  if (!appendLine(path(), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), &error) && !reported_) {
+  if (!appendLine(path(), j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                  &error) &&
+      !reported_) {
     reported_ = true;
     log("[usage] cannot write usage events to " + path() + ": " + error);
   }

@@ -83,8 +83,10 @@ const std::vector<Step>& script() {
          m.resume(9);
        },
        "idle paused playing idle paused"},
-      {700, [](Mixer& m, const SoundHandle&, Ends&) { m.fadeOut(6, 200); }, "idle playing idle idle idle"},
-      {800, [](Mixer& m, const SoundHandle&, Ends&) { m.fadeOut(6, 5000); }, "idle playing idle idle idle"},
+      {700, [](Mixer& m, const SoundHandle&, Ends&) { m.fadeOut(6, 200); },
+       "idle playing idle idle idle"},
+      {800, [](Mixer& m, const SoundHandle&, Ends&) { m.fadeOut(6, 5000); },
+       "idle playing idle idle idle"},
       {1100, nullptr, "idle idle idle idle idle"},
   };
   return s;
@@ -97,8 +99,8 @@ std::string states(const Mixer& m) {
 }
 
 // Runs the script; `wait` brings the clock to a moment, pumping on the way.
-std::vector<std::string> runScript(Mixer& m, const SoundHandle& snd, const std::function<void(double)>& wait,
-                                   Ends& ends) {
+std::vector<std::string> runScript(Mixer& m, const SoundHandle& snd,
+                                   const std::function<void(double)>& wait, Ends& ends) {
   std::vector<std::string> seen;
   for (const auto& step : script()) {
     wait(step.at);
@@ -196,8 +198,10 @@ TEST_F(SdlMixerTest, ReplacingStoppingAndDisposingReportStoppedPlays) {
   ASSERT_EQ(ends.size(), 7u);
   std::map<int, std::vector<bool>> byChannel;
   for (auto& e : ends) byChannel[e.channel].push_back(e.completed);
-  EXPECT_EQ(byChannel, (std::map<int, std::vector<bool>>{
-                           {3, {false, true}}, {4, {false}}, {8, {false}}, {9, {false}}, {10, {false, true}}}));
+  EXPECT_EQ(
+      byChannel,
+      (std::map<int, std::vector<bool>>{
+          {3, {false, true}}, {4, {false}}, {8, {false}}, {9, {false}}, {10, {false, true}}}));
 }
 
 TEST_F(SdlMixerTest, VolumeIsKeptPerChannel) {

@@ -130,7 +130,8 @@ TEST_F(SimMixerTest, CompletionRunsOnPumpAndSaysHowTheSoundEnded) {
   std::vector<std::pair<int, bool>> got;
   for (auto& e : ends) got.emplace_back(e.channel, e.completed);
   // In the order they ended: stopped and replaced at 200, faded out at 300, ran out at 1000.
-  EXPECT_EQ(got, (std::vector<std::pair<int, bool>>{{6, false}, {7, false}, {8, false}, {5, true}}));
+  EXPECT_EQ(got,
+            (std::vector<std::pair<int, bool>>{{6, false}, {7, false}, {8, false}, {5, true}}));
   mix.pump();
   EXPECT_EQ(ends.size(), 4u) << "each end is delivered once";
 }
@@ -187,9 +188,10 @@ TEST_F(SimMixerTest, RecordsEveryChangeWithItsTime) {
   mix.fadeOut(1, 200);
   t = 600;
   mix.isActive(1);
-  EXPECT_EQ(mix.calls(), (std::vector<std::string>{"0 load tap.wav 250", "0 reserve 1", "0 volume 1 0.3",
-                                                   "0 play 1 tap.wav loops=-1", "100 pause 1", "300 resume 1",
-                                                   "300 fadeOut 1 200", "500 end 1 stopped"}));
+  EXPECT_EQ(mix.calls(),
+            (std::vector<std::string>{"0 load tap.wav 250", "0 reserve 1", "0 volume 1 0.3",
+                                      "0 play 1 tap.wav loops=-1", "100 pause 1", "300 resume 1",
+                                      "300 fadeOut 1 200", "500 end 1 stopped"}));
 }
 
 TEST_F(SimMixerTest, DurationsComeFromTheDecodedFile) {

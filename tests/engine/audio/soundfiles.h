@@ -1,6 +1,8 @@
 // Sound files made at test time: a WAV written sample by sample, an MP3 through lame.
 #pragma once
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace testsound {
 
@@ -40,7 +40,8 @@ inline void writeWav(const std::string& path, double ms, int rate = 22050, int c
   f.write("data", 4);
   u32(dataBytes);
   for (uint32_t i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
+    for (int c = 0; c < channels; ++c)
+      u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
 }
 
 inline bool haveTool(const char* name) {

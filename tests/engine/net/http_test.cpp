@@ -46,9 +46,11 @@ bool pumpUntil(HttpClient& c, const std::function<bool()>& done) {
   return false;
 }
 
-std::optional<Response> fetch(HttpClient& c, const std::string& url, Limits limits = engine::net::textLimits()) {
+std::optional<Response> fetch(HttpClient& c, const std::string& url,
+                              Limits limits = engine::net::textLimits()) {
   std::optional<Response> got;
-  c.get(url, [&](const Response& r) { got = r; }, {}, limits);
+  c.get(
+      url, [&](const Response& r) { got = r; }, {}, limits);
   if (!pumpUntil(c, [&] { return got.has_value(); })) return std::nullopt;
   return got;
 }
@@ -91,7 +93,7 @@ struct AnswerCase {
   const char* path;
   bool isError;
   long status;
-  const char* body;  // null: not checked
+  const char* body;   // null: not checked
   const char* error;  // part of the error text
 };
 
@@ -131,7 +133,8 @@ TEST_P(HttpAnswers, DownloadsReplaceTheFileWholeOrLeaveItAlone) {
   l.maxBytes = 1 << 20;
   auto download = [&](const std::string& path) {
     std::optional<DownloadResult> got;
-    client.download(server().url(path), dir, "banner1.png", [&](const DownloadResult& d) { got = d; }, {}, l);
+    client.download(
+        server().url(path), dir, "banner1.png", [&](const DownloadResult& d) { got = d; }, {}, l);
     EXPECT_TRUE(pumpUntil(client, [&] { return got.has_value(); }));
     return got.value_or(DownloadResult{});
   };
@@ -203,8 +206,11 @@ TEST(HttpFailures, SilentServerTimesOutAndClosedPortFailsFast) {
 }
 
 TEST(HttpFailures, OnlyHttpAndHttpsAddressesAreFetched) {
-  const char* refused[] = {"ftp://127.0.0.1/file", "file:///etc/passwd", "gopher://127.0.0.1/", "javascript:alert(1)",
-                           "127.0.0.1/ok", "http://", "http://exa mple.com/", "", "HTTP://\n127.0.0.1/"};
+  const char* refused[] = {"ftp://127.0.0.1/file", "file:///etc/passwd",
+                           "gopher://127.0.0.1/",  "javascript:alert(1)",
+                           "127.0.0.1/ok",         "http://",
+                           "http://exa mple.com/", "",
+                           "HTTP://\n127.0.0.1/"};
   HttpClient client;
   for (const char* url : refused) {
     SCOPED_TRACE(url);
@@ -230,7 +236,8 @@ TEST(HttpFailures, DownloadNamesMustBePlainFileNames) {
     SCOPED_TRACE(name);
     LogCapture log;
     std::optional<DownloadResult> got;
-    client.download("http://127.0.0.1:1/x.png", dir, name, [&](const DownloadResult& d) { got = d; });
+    client.download("http://127.0.0.1:1/x.png", dir, name,
+                    [&](const DownloadResult& d) { got = d; });
     client.pump();
     ASSERT_TRUE(got);
     EXPECT_TRUE(got->isError);
@@ -248,8 +255,10 @@ TEST(HttpDelivery, AnswersForOwnersThatAreGoneAreDropped) {
   auto screen = std::make_shared<int>(1);
   auto kept = std::make_shared<int>(2);
   bool droppedRan = false, keptRan = false;
-  client.get(srv.url("/ok"), [&](const Response&) { droppedRan = true; }, screen);
-  client.get(srv.url("/ok"), [&](const Response&) { keptRan = true; }, std::weak_ptr<int>(kept));
+  client.get(
+      srv.url("/ok"), [&](const Response&) { droppedRan = true; }, screen);
+  client.get(
+      srv.url("/ok"), [&](const Response&) { keptRan = true; }, std::weak_ptr<int>(kept));
   screen.reset();  // the screen is left before the answer arrives
   ASSERT_TRUE(pumpUntil(client, [&] { return client.pending() == 0; }));
   EXPECT_FALSE(droppedRan);

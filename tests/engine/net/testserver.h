@@ -2,10 +2,10 @@
 // few fixed routes, TLS from a self-signed certificate made by openssl at test time.
 #pragma once
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -86,7 +86,9 @@ print(srv.server_address[1], silent.getsockname()[1], garbage.getsockname()[1], 
 srv.serve_forever()
 )PY";
 
-inline std::string python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+inline std::string python() {
+  return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+}
 
 // A port on which nothing listens.
 inline int closedPort() {
@@ -114,8 +116,10 @@ class Server {
     if (tls) {
       cert_ = dir + "/cert.pem";
       std::string key = dir + "/key.pem";
-      std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
-                        "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert_ + " >/dev/null 2>&1";
+      std::string cmd =
+          "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+          "subjectAltName=IP:127.0.0.1 -keyout " +
+          key + " -out " + cert_ + " >/dev/null 2>&1";
       if (std::system(cmd.c_str()) != 0) return;
       args.push_back(cert_);
       args.push_back(key);
@@ -150,7 +154,9 @@ class Server {
   bool ok() const { return port_ > 0; }
   std::string url(const std::string& path) const { return base_ + path; }
   std::string silentUrl() const { return "http://127.0.0.1:" + std::to_string(silentPort_) + "/"; }
-  std::string garbageUrl() const { return "http://127.0.0.1:" + std::to_string(garbagePort_) + "/feed.xml"; }
+  std::string garbageUrl() const {
+    return "http://127.0.0.1:" + std::to_string(garbagePort_) + "/feed.xml";
+  }
   const std::string& cert() const { return cert_; }
 
  private:

@@ -31,7 +31,8 @@ TEST(LoggedAlerts, PrintsOneLineAndAnswersTheFirstButtonNextFrame) {
     alerts.show("Again", "two\nlines", {}, [&](int b2) { answers.push_back(b2); });
   });
   EXPECT_TRUE(answers.empty()) << "never answered inside show";
-  EXPECT_EQ(log.lines, std::vector<std::string>{"[alert] Warning: This device does not have a camera. [OK]"});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"[alert] Warning: This device does not have a camera. [OK]"});
   alerts.pump();
   EXPECT_EQ(answers, std::vector<int>{1});
   alerts.pump();
@@ -46,7 +47,8 @@ TEST(UsageLog, OneJsonObjectPerLine) {
   engine::UsageLog usage((dir / "events.jsonl").string());
   usage.logEvent("open_app", nullptr);
   usage.start("UA-key");
-  std::map<std::string, std::string> params = {{"bannerId", "tale \"2\"\n"}, {"bad", std::string("\xff\xfe")}};
+  std::map<std::string, std::string> params = {{"bannerId", "tale \"2\"\n"},
+                                               {"bad", std::string("\xff\xfe")}};
   usage.logEvent("click_banner", &params);
   std::ifstream in(dir / "events.jsonl");
   std::vector<nlohmann::json> lines;

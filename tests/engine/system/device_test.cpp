@@ -14,9 +14,18 @@ TEST(Locale, LanguageAndCountryParts) {
   struct Case {
     const char *locale, *lang, *country;
   } cases[] = {
-      {"pt_BR.UTF-8", "pt", "BR"}, {"es_ES", "es", "ES"}, {"de_DE@euro", "de", "DE"}, {"en-us", "en", "US"},
-      {"fr", "fr", ""},            {"ast_ES", "ast", "ES"}, {"C", "", ""},           {"C.UTF-8", "", ""},
-      {"POSIX", "", ""},           {"", "", ""},           {"12_AB", "", ""},       {"english", "", ""},
+      {"pt_BR.UTF-8", "pt", "BR"},
+      {"es_ES", "es", "ES"},
+      {"de_DE@euro", "de", "DE"},
+      {"en-us", "en", "US"},
+      {"fr", "fr", ""},
+      {"ast_ES", "ast", "ES"},
+      {"C", "", ""},
+      {"C.UTF-8", "", ""},
+      {"POSIX", "", ""},
+      {"", "", ""},
+      {"12_AB", "", ""},
+      {"english", "", ""},
   };
   for (auto& c : cases) {
     EXPECT_EQ(engine::languageOfLocale(c.locale), c.lang) << c.locale;

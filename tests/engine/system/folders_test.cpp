@@ -42,11 +42,14 @@ TEST(Paths, JoinUsesExactlyOneSeparator) {
   struct Case {
     const char *base, *name, *want;
   } cases[] = {
-      {"/res", "taleId.txt", "/res/taleId.txt"},     {"/res/", "resource/a.png", "/res/resource/a.png"},
-      {"/res", "./strings.lan", "/res/strings.lan"}, {"/res", "/abs/file", "/abs/file"},
+      {"/res", "taleId.txt", "/res/taleId.txt"},
+      {"/res/", "resource/a.png", "/res/resource/a.png"},
+      {"/res", "./strings.lan", "/res/strings.lan"},
+      {"/res", "/abs/file", "/abs/file"},
       {"", "file", "file"},
   };
-  for (auto& c : cases) EXPECT_EQ(engine::joinPath(c.base, c.name), c.want) << c.base << " + " << c.name;
+  for (auto& c : cases)
+    EXPECT_EQ(engine::joinPath(c.base, c.name), c.want) << c.base << " + " << c.name;
   engine::Folders f;
   f.setResourceDir("/r");
   EXPECT_EQ(f.path(engine::Folder::Resource, "library/x/book.xml"), "/r/library/x/book.xml");
@@ -73,7 +76,8 @@ TEST(Folders, FlagsWinAndTheEnvironmentGivesTheDefaults) {
 }
 
 TEST(Folders, WithoutFlagsTheSourceTreesAssetsAreFound) {
-  if (!engine::dirExists(std::string(FABULA_SOURCE_DIR) + "/assets")) GTEST_SKIP() << "no assets/ in this tree";
+  if (!engine::dirExists(std::string(FABULA_SOURCE_DIR) + "/assets"))
+    GTEST_SKIP() << "no assets/ in this tree";
   std::string root = freshDir("source-tree");
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);  // keep the user's own folders untouched
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
@@ -136,7 +140,8 @@ TEST(AtomicWrite, AFailedWriteKeepsTheOldFileIntact) {
 
   EXPECT_FALSE(ok);
   EXPECT_EQ(engine::readFile(file), "{\"old\":true}");
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"puzzlesdata.json"}) << "the partial temporary file is removed";
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"puzzlesdata.json"})
+      << "the partial temporary file is removed";
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_NE(log.lines[0].find(file), std::string::npos);
 }

@@ -31,7 +31,9 @@ struct LogCapture {
 class PhotosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = (fs::path(FABULA_TEST_OUT) / "photos" / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string();
+    dir = (fs::path(FABULA_TEST_OUT) / "photos" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name())
+              .string();
     fs::remove_all(dir);
     fs::create_directories(dir + "/tmp");
     fs::create_directories(dir + "/dev");
@@ -95,7 +97,7 @@ TEST_F(PhotosTest, CancellingOrChoosingANonPictureKeepsTheOldPhoto) {
     std::vector<std::string> chooser;
     size_t lines;
   } cases[] = {
-      {{"/bin/false"}, 0},                    // the user closed the chooser
+      {{"/bin/false"}, 0},                     // the user closed the chooser
       {{"/bin/echo", dir + "/notes.txt"}, 1},  // a file that is no picture
       {{"/bin/echo", dir + "/gone.png"}, 1},
       {{dir + "/no-such-chooser"}, 1},
@@ -180,7 +182,8 @@ TEST_F(PhotosTest, LeavingWhileAChooserIsOpenEndsIt) {
   p->selectPhoto(dir + "/tmp", "custom.jpg", [](const PhotoResult&) {});
   auto start = std::chrono::steady_clock::now();
   p.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the chooser was not ended";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+      << "the chooser was not ended";
 }
 
 }  // namespace

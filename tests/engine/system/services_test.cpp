@@ -23,8 +23,8 @@ TEST(Services, HeadlessStartUsesTheVirtualClockAndWritesTheAudioLog) {
   fs::remove_all(out);
   fs::create_directories(out);
   engine::resetRuntime();
-  auto opts = engine::LaunchOptions::parse({"fabula", "--headless", "--script", "x", "--out", out.string(), "--store",
-                                            "apple", "--lang", "fr"});
+  auto opts = engine::LaunchOptions::parse({"fabula", "--headless", "--script", "x", "--out",
+                                            out.string(), "--store", "apple", "--lang", "fr"});
   engine::startServices(opts);
   EXPECT_EQ(engine::device().store, "apple");
   EXPECT_EQ(engine::device().interfaceLanguage, "fr");
@@ -33,7 +33,8 @@ TEST(Services, HeadlessStartUsesTheVirtualClockAndWritesTheAudioLog) {
   ASSERT_TRUE(sim) << "headless runs use the simulated mixer";
   std::vector<engine::ChannelEnd> ends;
   auto tap = sim->makeSound("tap.mp3", 110);
-  sim->play(tap, {.channel = 5, .onComplete = [&](const engine::ChannelEnd& e) { ends.push_back(e); }});
+  sim->play(tap,
+            {.channel = 5, .onComplete = [&](const engine::ChannelEnd& e) { ends.push_back(e); }});
   bool alerted = false;
   engine::alerts().show("Warning", "x", {"OK"}, [&](int) { alerted = true; });
   bool answered = false;

@@ -1,0 +1,72 @@
+// The common shape of every item a scene layer builds from its description: id, kind, the
+// display object screens and triggers attach to, the enclosing group, named transitions.
+// Also the named-event listeners of display objects ("onLoad" and the trigger events).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/events.h"
+#include "engine/display/object.h"
+#include "engine/system/folders.h"
+#include "engine/tween/ease.h"
+#include "engine/tween/tween.h"
+
+namespace fabula {
+
+class XmlNode;
+using XmlNodePtr = std::shared_ptr<XmlNode>;
+
+// The parameters of one property tween of an item's display object; absent ones are left out.
+struct TransitionSpec {
+  std::optional<double> x, y, xScale, yScale, rotation, alpha;
+  std::optional<double> time, delay;  // ms
+  std::optional<engine::Ease> ease;   // unset: the tween's default (linear)
+
+  engine::TweenProps props() const;
+  // Duration, delay and curve; what the spec leaves out keeps the tween's defaults.
+  engine::TweenOptions options() const;
+};
+
+using TransitionMap = std::map<std::string, TransitionSpec>;
+
+// The curve of one of the sixteen names description files may use ("easeIn" ...
+// "easeOutInBounce"); any other name gives nothing.
+std::optional<engine::Ease> transitionEase(const std::string& name);
+
+class SceneItem : public std::enable_shared_from_this<SceneItem> {
+ public:
+  explicit SceneItem(std::string type) : pType(std::move(type)) {}
+  virtual ~SceneItem() = default;
+  SceneItem(const SceneItem&) = delete;
+  SceneItem& operator=(const SceneItem&) = delete;
+
+  // Builds the item's visuals from its element and returns the display object the layer
+  // places. Files are `resourcesPath` + name, looked up in `basePath`.
+  virtual engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element,
+                                  const std::string& resourcesPath, engine::Folder basePath,
+                                  const std::shared_ptr<SceneItem>& parent) = 0;
+  // Releases the visuals and stops whatever the item runs. Safe to call twice.
+  virtual void destroy() = 0;
+
+  std::string pId;
+  std::string pType;
+  engine::ObjectPtr pDisplayGroup;
+  std::weak_ptr<SceneItem> pParentItem;
+  std::optional<TransitionMap> pTransitions;
+  XmlNodePtr pItemXML;
+};
+
+using SceneItemPtr = std::shared_ptr<SceneItem>;
+
+// Named events of display objects. The listeners of an object live as long as the object
+// stays in the tree; dispatching on an object without listeners does nothing.
+engine::EventDispatcher& objectEvents(const engine::ObjectPtr& object);
+// Dispatches on the object's listeners; false when none handled it.
+bool dispatchObjectEvent(const engine::ObjectPtr& object, const engine::Event& event);
+// Drops every listener of the object (for every event name).
+void removeObjectListeners(const engine::ObjectPtr& object);
+
+}  // namespace fabula

@@ -157,6 +157,8 @@ void App::pollEvents() {
         input().touch(ph, p.x, p.y, id);
         break;
       }
+      case SDL_TEXTINPUT: input().text(ev.text.text); break;
+      case SDL_TEXTEDITING: input().editing(ev.edit.text, ev.edit.start, ev.edit.length); break;
       case SDL_KEYDOWN: {
         if (ev.key.repeat) break;
         const SDL_Keycode k = ev.key.keysym.sym;

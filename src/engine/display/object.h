@@ -95,6 +95,9 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   bool isHitTestable() const { return hitTestable_; }
   // Is a content-space point inside this object's shape (ignoring children)?
   virtual bool containsContentPoint(float cx, float cy) const;
+  // True where the object clips its subtree away (a scroll view outside its box): nothing in
+  // it can be touched at that content point.
+  virtual bool clipsOut(float cx, float cy) const { return false; }
 
   // Free-form name for logs and tests.
   std::string name;

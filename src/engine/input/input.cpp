@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 bool collect(const ObjectPtr& o, float x, float y, std::vector<ObjectPtr>& out) {
-  if (!o->isVisible() || o->alpha() <= 0 || !o->isHitTestable()) return false;
+  if (!o->isVisible() || o->alpha() <= 0 || !o->isHitTestable() || o->clipsOut(x, y)) return false;
   if (auto* g = dynamic_cast<Group*>(o.get())) {
     bool any = false;
     // Copy: a group's children may change while we look (never during, but stay safe).
@@ -86,6 +86,14 @@ void Input::touch(TouchPhase phase, float x, float y, int id) {
       touch(TouchPhase::Cancelled, x, y, id);
     }
     it = touches_.emplace(id, Touch{x, y, 0, {}, {}}).first;
+    if (beganWatcher_) {
+      auto watcher = beganWatcher_;  // it may replace itself
+      e.xStart = x;
+      e.yStart = y;
+      watcher(e);
+      it = touches_.find(id);
+      if (it == touches_.end()) return;
+    }
   } else if (it == touches_.end()) {
     return;  // moves without a pressed button, or an end we never saw begin
   }
@@ -145,6 +153,15 @@ void Input::cancelAll() {
 bool Input::key(const std::string& name) {
   note("key " + name);
   return runtime().events().dispatchEvent(Event("key", {{"keyName", name}, {"phase", "down"}}));
+}
+
+bool Input::text(const std::string& utf8) {
+  return runtime().events().dispatchEvent(Event("textInput", {{"text", utf8}}));
+}
+
+bool Input::editing(const std::string& composition, int start, int length) {
+  return runtime().events().dispatchEvent(Event(
+      "textEditing", {{"text", composition}, {"start", std::to_string(start)}, {"length", std::to_string(length)}}));
 }
 
 void Input::setFocus(const ObjectPtr& object, int touchId) { setFocus(object.get(), touchId); }

@@ -43,6 +43,15 @@ class Input {
   // Sends a "key" event (fields "keyName" and "phase" = "down") through the runtime's events.
   // Returns whether a listener handled it.
   bool key(const std::string& name);
+  // Typed text as the keyboard or the input method committed it (UTF-8): a "textInput" event
+  // with the field "text". The input method's composition in progress: a "textEditing" event
+  // with "text", "start" (cursor) and "length" (selected characters). Both through the
+  // runtime's events; they return whether a listener handled them.
+  bool text(const std::string& utf8);
+  bool editing(const std::string& composition, int start, int length);
+  // Called for every touch that begins, before any object sees it (text fields end editing
+  // on a touch elsewhere). One watcher; nullptr removes it.
+  void setBeganWatcher(std::function<void(const TouchEvent&)> fn) { beganWatcher_ = std::move(fn); }
 
   // Later phases of this touch go to `object` only; nullptr releases it.
   void setFocus(const ObjectPtr& object, int touchId = 0);
@@ -76,7 +85,7 @@ class Input {
 
   GroupPtr root_;
   std::map<int, Touch> touches_;
-  std::function<void(const TouchEvent&)> unhandled_;
+  std::function<void(const TouchEvent&)> unhandled_, beganWatcher_;
   std::function<void(const std::string&)> observer_;
 };
 

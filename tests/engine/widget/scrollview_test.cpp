@@ -1,0 +1,336 @@
+// Scroll views: glides after a flick, bounces at the ends, hand-over from a child, clipping
+// on rendered pixels and in hit tests, programmatic scrolls, the scroll bar and locked axes.
+#include "engine/widget/scrollview.h"
+
+#include <cmath>
+
+#include "engine/tween/tween.h"
+#include "widgettest.h"
+
+using namespace engine;
+using namespace widgettest;
+
+namespace {
+// A 300 × 400 view at (50, 100) holding ten 300 × 100 bands: 1000 units of content.
+class ScrollViewTest : public WidgetTest {
+ protected:
+  ScrollViewPtr makeView(ScrollViewOptions o = {}) {
+    o.width = 300;
+    o.height = 400;
+    o.listener = [this](const ScrollEvent& e) {
+      events.push_back(std::string(scrollPhaseName(e.phase)) + (e.limitReached ? ":limit:" + e.direction : ""));
+      return true;
+    };
+    auto v = ScrollView::create(o);
+    v->setPosition(50, 100);
+    for (int i = 0; i < 10; ++i) v->insert(box(0, i * 100.f, 300, 100, {i % 2 ? 1.f : 0.f, 0, 0, 1}));
+    root->insert(v);
+    return v;
+  }
+  float y(const ScrollViewPtr& v) const { return v->getContentPosition().y; }
+  // Runs frames until the view rests (or a limit passes); returns how many ran.
+  int settle(const ScrollViewPtr& v, int limit = 300) {
+    int n = 0;
+    while (v->isMoving() && n < limit) {
+      frames();
+      ++n;
+    }
+    return n;
+  }
+  std::vector<std::string> events;
+};
+}  // namespace
+
+TEST_F(ScrollViewTest, FlickGlidesOnSlowingDownAndComesToRest) {
+  auto v = makeView();
+  drag(200, 450, 200, 350, 3);  // 100 units up in 0.1 s
+  const float released = y(v);
+  EXPECT_NEAR(released, -100, 0.01);
+  ASSERT_TRUE(v->isMoving());
+  std::vector<float> ys{released};
+  while (v->isMoving() && ys.size() < 200) {
+    frames();
+    ys.push_back(y(v));
+  }
+  ASSERT_FALSE(v->isMoving()) << "the glide never ended";
+  ASSERT_GT(ys.size(), 6u);
+  // Keeps going the way the finger went, each frame less far than the one before.
+  for (size_t i = 1; i + 1 < ys.size(); ++i) {
+    EXPECT_LT(ys[i], ys[i - 1]) << "frame " << i;
+    if (i >= 2) EXPECT_LT(ys[i - 1] - ys[i], ys[i - 2] - ys[i - 1] + 1e-3) << "frame " << i;
+  }
+  EXPECT_LT(ys.back(), released - 100);
+  EXPECT_GE(ys.back(), -600);  // 1000 of content in a 400 window
+  const float rest = y(v);
+  frames(10);
+  EXPECT_EQ(y(v), rest);
+  EXPECT_EQ(events.front(), "began");
+  EXPECT_EQ(events.back(), "ended");
+}
+
+TEST_F(ScrollViewTest, FingerHeldStillBeforeLiftingLeavesNoGlide) {
+  auto v = makeView();
+  drag(200, 450, 200, 250, 3, false);
+  frames(6);  // 0.2 s without moving
+  up(200, 250);
+  EXPECT_FALSE(v->isMoving());
+  frames(5);
+  EXPECT_NEAR(y(v), -200, 0.01);
+}
+
+TEST_F(ScrollViewTest, PulledPastAnEndItResistsAndReturnsToTheEnd) {
+  struct Case {
+    const char* name;
+    float top, bottom, from, to;  // paddings; finger path (y)
+    float end;                    // where the content rests afterwards
+  } cases[] = {
+      {"past the top", 0, 0, 200, 400, 0},
+      {"past the top, padded", 20, 20, 200, 400, 20},
+      {"past the bottom, padded", 20, 30, 450, 200, 400 - 1000 - 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScrollViewOptions o;
+    o.topPadding = c.top;
+    o.bottomPadding = c.bottom;
+    auto v = makeView(o);
+    if (c.from > c.to) v->scrollToPosition({.y = -590});  // start near the bottom end
+    const float before = y(v);
+    drag(200, c.from, 200, c.to, 4, false);
+    const float pulled = y(v) - before, finger = c.to - c.from;
+    // Follows the finger, but less far once past the end.
+    EXPECT_GT(std::fabs(pulled), 10);
+    EXPECT_LT(std::fabs(pulled), std::fabs(finger) - 20);
+    EXPECT_EQ(pulled > 0, finger > 0);
+    frames(3);
+    up(200, c.to);
+    const int n = settle(v);
+    EXPECT_FALSE(v->isMoving());
+    EXPECT_LT(n, 40);  // back within about a second
+    EXPECT_EQ(y(v), c.end);
+    v->removeSelf();
+  }
+}
+
+TEST_F(ScrollViewTest, GlideIntoTheEndOvershootsThenSettlesThereOnce) {
+  ScrollViewOptions o;
+  o.bottomPadding = 20;
+  auto v = makeView(o);
+  v->scrollToPosition({.y = -300});
+  drag(200, 450, 200, 300, 2);  // fast: 150 units in 66 ms
+  float lowest = y(v);
+  while (v->isMoving()) {
+    frames();
+    lowest = std::min(lowest, y(v));
+    ASSERT_LT(now(), 5000);
+  }
+  const float end = 400 - 1000 - 20;
+  EXPECT_LT(lowest, end - 5);
+  EXPECT_EQ(y(v), end);
+  int limits = 0;
+  for (auto& e : events) limits += e == "moved:limit:up";
+  EXPECT_EQ(limits, 1);
+}
+
+TEST_F(ScrollViewTest, ChildHandsItsTouchToTheView) {
+  auto v = makeView();
+  auto piece = box(20, 20, 80, 80, {0, 1, 0, 1});
+  std::vector<std::string> got;
+  ScrollView* view = v.get();
+  piece->setTouchHandler([&got, view, raw = piece.get()](const TouchEvent& e) {
+    got.push_back(touchPhaseName(e.phase));
+    if (e.phase == TouchPhase::Began) input().setFocus(raw, e.id);
+    if (e.phase == TouchPhase::Moved && std::fabs(e.x - e.xStart) > 15) view->takeFocus(e);
+    return true;
+  });
+  v->setHorizontalScrollDisabled(false);
+  v->insert(piece);
+  v->setScrollWidth(900);
+
+  down(100, 150);  // on the piece (view at 50, 100)
+  frames();
+  move(110, 150);
+  EXPECT_EQ(got, (std::vector<std::string>{"began", "moved"}));
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(v->getContentPosition().x, 0);
+  frames();
+  move(130, 150);  // 30 across: the piece gives the touch away
+  EXPECT_EQ(events, std::vector<std::string>{"began"});
+  EXPECT_EQ(v->getContentPosition().x, 0) << "the view starts from the hand-over point, no jump";
+  frames();
+  move(90, 155);
+  EXPECT_FLOAT_EQ(v->getContentPosition().x, -40);
+  // 5 down pulls past the top: resisted, not followed.
+  EXPECT_GT(v->getContentPosition().y, 0);
+  EXPECT_LT(v->getContentPosition().y, 4);
+  frames();
+  up(90, 155);
+  EXPECT_EQ(got, (std::vector<std::string>{"began", "moved", "moved"}));
+  EXPECT_EQ(events.back(), "ended");
+}
+
+TEST_F(ScrollViewTest, DragThatBeginsOnAChildWithoutHandlerScrolls) {
+  auto v = makeView();
+  drag(200, 300, 200, 250, 2, false);
+  EXPECT_FLOAT_EQ(y(v), -50);
+}
+
+TEST_F(ScrollViewTest, ClipsDrawingAndTouchesToItsBoxNestedInsideAnother) {
+  textures().setPixelScale(1);
+  auto r = Renderer::createHeadless(400, 400);
+  ASSERT_TRUE(r);
+  ScrollViewOptions oo;
+  oo.width = 200;
+  oo.height = 200;
+  auto outer = ScrollView::create(oo);
+  outer->setPosition(100, 100);
+  root->insert(outer);
+  ScrollViewOptions io;
+  io.width = 150;
+  io.height = 300;  // reaches 100 below the outer view
+  auto inner = ScrollView::create(io);
+  inner->setPosition(20, 20);
+  outer->insert(inner);
+  auto red = box(0, 0, 400, 400, {1, 0, 0, 1});  // far larger than both
+  red->name = "red";
+  inner->insert(red);
+  r->drawTree(*root);
+  EXPECT_TRUE(isRed(at(*r, 125, 125)));  // inside both
+  EXPECT_TRUE(isRed(at(*r, 269, 299)));  // last pixel inside both
+  EXPECT_TRUE(isBlack(at(*r, 270, 200))) << "right of the inner view";
+  EXPECT_TRUE(isBlack(at(*r, 200, 300))) << "below the outer view, inside the inner one";
+  EXPECT_TRUE(isBlack(at(*r, 119, 150))) << "left of the inner view";
+  EXPECT_TRUE(isBlack(at(*r, 150, 119))) << "above the inner view";
+  EXPECT_TRUE(isBlack(at(*r, 350, 350)));
+  EXPECT_EQ(input().hitTest(150, 150), red);
+  EXPECT_EQ(input().hitTest(200, 320), nullptr);
+  EXPECT_NE(input().hitTest(280, 150), red);
+
+  // Drawing restores the clip: a box drawn after the views is whole.
+  auto after = box(0, 350, 400, 50, {0, 0, 1, 1});
+  root->insert(after);
+  r->drawTree(*root);
+  EXPECT_TRUE(isBlue(at(*r, 5, 395)));
+  EXPECT_TRUE(isBlue(at(*r, 395, 355)));
+
+  // Scrolled, the content moves under the clip; the clip stays.
+  red->setSize(150, 50);
+  inner->scrollToPosition({.y = 100});
+  r->drawTree(*root);
+  EXPECT_TRUE(isBlack(at(*r, 150, 150)));
+  EXPECT_TRUE(isRed(at(*r, 150, 230)));
+}
+
+TEST_F(ScrollViewTest, ScrollToPositionAtOnceAndOverTime) {
+  auto v = makeView();
+  int done = 0;
+  v->scrollToPosition({.y = -120, .onComplete = [&] { ++done; }});
+  EXPECT_EQ(y(v), -120);
+  EXPECT_EQ(done, 1);
+
+  v->scrollToPosition({.x = 0, .y = -420, .time = 300, .onComplete = [&] { ++done; }});
+  EXPECT_EQ(y(v), -120);
+  frames(4);  // 133 ms of 300
+  EXPECT_LT(y(v), -120);
+  EXPECT_GT(y(v), -420);
+  EXPECT_TRUE(v->isMoving());
+  EXPECT_EQ(done, 1);
+  frames(6);
+  EXPECT_EQ(y(v), -420);
+  EXPECT_EQ(done, 2);
+  frames(5);
+  EXPECT_EQ(done, 2);
+
+  // Positions past the ends are allowed from code and stay.
+  v->scrollToPosition({.y = 50});
+  frames(30);
+  EXPECT_EQ(y(v), 50);
+}
+
+TEST_F(ScrollViewTest, AFingerOrANewScrollStopsAScrollWithoutItsCompletion) {
+  auto v = makeView();
+  int first = 0, second = 0;
+  v->scrollToPosition({.y = -400, .time = 500, .onComplete = [&] { ++first; }});
+  frames(3);
+  v->scrollToPosition({.y = -100, .time = 200, .onComplete = [&] { ++second; }});
+  frames(20);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(y(v), -100);
+
+  v->scrollToPosition({.y = -500, .time = 500, .onComplete = [&] { ++first; }});
+  frames(3);
+  down(200, 300);  // the finger catches the content where it is
+  const float caught = y(v);
+  frames(20);
+  EXPECT_EQ(y(v), caught);
+  up(200, 300);
+  frames(20);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(y(v), caught);
+}
+
+TEST_F(ScrollViewTest, PositionIsATweenChannel) {
+  auto v = makeView();
+  TweenOptions t;
+  t.time = 200;
+  runtime().tweens().to(nullptr, v->tweenY(-300), t);
+  frames(3);
+  EXPECT_LT(y(v), 0);
+  EXPECT_GT(y(v), -300);
+  frames(5);
+  EXPECT_EQ(y(v), -300);
+}
+
+TEST_F(ScrollViewTest, ALockedAxisNeverMoves) {
+  ScrollViewOptions o;
+  o.horizontalScrollDisabled = true;
+  auto v = makeView(o);
+  v->setScrollWidth(2000);
+  drag(300, 400, 100, 300, 3);
+  settle(v);
+  EXPECT_EQ(v->getContentPosition().x, 0);
+  EXPECT_LT(y(v), -100);
+}
+
+TEST_F(ScrollViewTest, ScrollBarDrawsItsThreeFramesAlongTheView) {
+  textures().setPixelScale(1);
+  auto r = Renderer::createHeadless(400, 600);
+  ASSERT_TRUE(r);
+  // A 4 × 12 sheet: red top cap, green middle, blue bottom cap, 4 × 4 each.
+  std::vector<uint8_t> px;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 4; ++x) px.insert(px.end(), {uint8_t(y < 4 ? 255 : 0), uint8_t(y >= 4 && y < 8 ? 255 : 0), uint8_t(y >= 8 ? 255 : 0), 255});
+  ScrollViewOptions o;
+  o.scrollBarTexture = Texture::fromPixels(4, 12, px.data());
+  auto v = makeView(o);
+  for (auto& c : v->content()->children()) std::static_pointer_cast<Rectangle>(c)->setFillColor({0, 0, 0, 1});
+  // 400 of 1000 shown: the bar is 396 × 400 / 1000 = 158.4 long on a track of 396 from y 2.
+  r->drawTree(*root);
+  const int x = 50 + 300 - 2 - 2;  // the bar's centre column
+  EXPECT_TRUE(isRed(at(*r, x, 100 + 3)));
+  EXPECT_TRUE(isGreen(at(*r, x, 100 + 80)));
+  EXPECT_TRUE(isBlue(at(*r, x, 100 + 158)));
+  EXPECT_TRUE(isBlack(at(*r, x, 100 + 170)));
+  v->scrollToPosition({.y = -600});  // the end: the bar sits at the bottom
+  r->drawTree(*root);
+  EXPECT_TRUE(isBlack(at(*r, x, 100 + 200)));
+  EXPECT_TRUE(isRed(at(*r, x, 100 + 398 - 157)));
+  EXPECT_TRUE(isBlue(at(*r, x, 100 + 396)));
+  // Everything fits: no bar.
+  v->setScrollHeight(300);
+  v->scrollToPosition({.y = 0});
+  r->drawTree(*root);
+  EXPECT_TRUE(isBlack(at(*r, x, 100 + 3)));
+}
+
+TEST_F(ScrollViewTest, RemovedWhileGlidingItStopsQuietly) {
+  auto v = makeView();
+  drag(200, 450, 200, 250, 3);
+  ASSERT_TRUE(v->isMoving());
+  const float where = y(v);
+  v->removeSelf();
+  frames(10);
+  EXPECT_EQ(y(v), where);
+  EXPECT_FALSE(v->isMoving());
+}

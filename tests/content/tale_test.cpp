@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "assets.h"
+#include "engine/audio/simmixer.h"
 
 namespace fs = std::filesystem;
 using namespace content;
@@ -337,6 +338,36 @@ TEST_F(Tale, UsesEveryKindOfActionAndSequenceAcrossTheScenes) {
     EXPECT_TRUE(used.count(name)) << "no scene uses " << name;
   EXPECT_TRUE(looped) << "no sequence loops";
   EXPECT_TRUE(paused) << "no sequence pauses";
+}
+
+TEST_F(Tale, EverySoundDecodesInTheAppsMixerAtItsKnownLength) {
+  // the scroll text divides by the length the mixer reports, so that is the one that counts
+  auto durations = nlohmann::json::parse(slurp(kRoot + "/tools/content/sound/durations.json").value_or(""), nullptr, false);
+  ASSERT_FALSE(durations.is_discarded());
+  engine::SimulatedMixer mixer([] { return 0.0; });
+  std::set<std::string> files;
+  for (const auto& s : scenes()) {
+    for (const auto& p : (*s.xml)["preloading"])
+      for (const auto& snd : (*p)["sound"]) files.insert(snd->value().value_or(""));
+    if (auto it = s.items.find("text1"); it != s.items.end()) files.insert(it->second->childValue("speech").value_or(""));
+  }
+  for (const auto& lang : kLangs)
+    for (const auto& f : files) {
+      const std::string rel = kTale + "sound/" + lang + "/" + f;
+      if (!exists(rel)) continue;  // reported by the file checks
+      auto sound = mixer.loadSound(kAssets + rel);
+      ASSERT_TRUE(sound && sound->isLoaded()) << rel << " does not decode";
+      EXPECT_GT(sound->durationMs(), 50) << rel;
+      if (durations.contains(lang) && durations[lang].contains(f)) {
+        EXPECT_NEAR(sound->durationMs(), durations[lang][f].get<double>(), 60.0) << rel;
+      }
+      mixer.dispose(sound);
+    }
+  for (const char* s : {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"}) {
+    auto sound = mixer.loadSound(kAssets + "resource/sound/" + s + ".mp3");
+    EXPECT_TRUE(sound && sound->isLoaded() && sound->durationMs() > 50) << s << ".mp3 does not decode";
+    if (sound) mixer.dispose(sound);
+  }
 }
 
 }  // namespace

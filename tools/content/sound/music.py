@@ -119,9 +119,32 @@ def make_loop(name, work, out_wav, peak_db=-2.0):
     return out_wav
 
 
+def bee_buzz(work, seconds=0.75):
+    """A little bee zipping past from left to right ahead of the notes: a buzzy tone that
+    wobbles and rises, panned across."""
+    path = os.path.join(tempfile.mkdtemp(dir=work), "buzz.wav")
+    run(["sox", "-R", "-n", "-r", str(RATE), "-c", "1", "-b", "16", path, "synth", str(seconds),
+         "sawtooth", "190:300", "tremolo", "31", "55", "lowpass", "2200", "highpass", "150",
+         "fade", "t", "0.12", str(seconds), "0.3"])
+    mono = read(path)[0]
+    n = len(mono)
+    out = []
+    for i, x in enumerate(mono):
+        pan = i / max(1, n - 1)
+        out += [x * (1.0 - pan), x * pan]
+    return out
+
+
 def make_jingle(work, out_wav, peak_db=-2.0):
     raw = render(JINGLE, 1, work, "quillabee")
     samples, ch = read(raw)
+    assert ch == 2
+    # the notes start a moment later so that the bee leads them in
+    lead = int(0.35 * RATE) * 2
+    samples = [0.0] * lead + samples
+    buzz = bee_buzz(work)
+    for i, x in enumerate(buzz):
+        samples[i] += 0.18 * x
     # keep 2.8 s: the chord rings out, then a short fade
     n = int(2.8 * RATE) * ch
     samples = samples[:n] + [0.0] * max(0, n - len(samples))

@@ -13,6 +13,7 @@
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/system/photos.h"
 
 #ifndef FABULA_VERSION
 #define FABULA_VERSION "0.1.0"
@@ -157,6 +158,13 @@ void App::pollEvents() {
         input().touch(ph, p.x, p.y, id);
         break;
       }
+      case SDL_DROPFILE:
+        // A picture dropped on the window is how a desktop picks a photo.
+        if (ev.drop.file) {
+          photos().fileDropped(ev.drop.file);
+          SDL_free(ev.drop.file);
+        }
+        break;
       case SDL_TEXTINPUT: input().text(ev.text.text); break;
       case SDL_TEXTEDITING: input().editing(ev.edit.text, ev.edit.start, ev.edit.length); break;
       case SDL_KEYDOWN: {

@@ -176,8 +176,9 @@ PLANS = {
          "intro_extra": [("playSequence", "sparkles")],
          "intro_tasks": [(1500, [seq("playTransition", ["kite"], ["rise"]), fx("puff")])],
          "figures": {
+             # it rises only a little: the background draws the string up to the kite's tail
              "kite": {"autoplay": "flutter", "tap": [fx("puff")],
-                      "transitions": [{"id": "rise", "y": 260, "xscale": 0.7, "yscale": 0.7,
+                      "transitions": [{"id": "rise", "y": 335, "xscale": 0.92, "yscale": 0.92,
                                        "time": 7000, "transition": "easeInOut"}]},
              "sparkles1": {"autoplay": "twinkle"},
              "sparkles2": {"autoplay": "twinkle", "visible": 0},

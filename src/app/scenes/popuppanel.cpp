@@ -1,16 +1,12 @@
 // The popup panel pattern: backdrop, dropping panel, sliding figure, single exit.
 #include "app/scenes/popuppanel.h"
 
-#include "app/core/booksystem/config.h"
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
-#include "app/util/localize.h"
-#include "app/util/xmlparser.h"
 #include "engine/app/displayconfig.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/input/input.h"
 #include "engine/tween/tween.h"
 
 namespace fabula {
@@ -31,7 +27,6 @@ PopupPanel::PopupPanel(PopupPanelOptions options) : pOptions(std::move(options))
 PopupPanel::~PopupPanel() = default;
 
 void PopupPanel::create(const engine::SceneParams& params) {
-  if (_ && gConfig) _->setLanguage(gConfig->getLanguage());
   pHiding = false;
   pOrientation = "vertical";
   if (pOptions.acceptsHorizontal && params.text("orientation") == "horizontal") pOrientation = "horizontal";
@@ -54,11 +49,8 @@ void PopupPanel::create(const engine::SceneParams& params) {
     pPopupGroup = view;
   }
 
-  auto document = XMLParser().readFile(pOptions.descriptionFile);
-  const XmlNode* scene = document ? document.document->first("scene") : nullptr;
-  const XmlNode* layer = scene ? scene->first("layer") : nullptr;
-  if (!layer) {
-    engine::log("Error: Scene XML file doesn't exist");
+  if (!buildFromFile(pOptions.descriptionFile, pOptions.resourcesPath, pPopupGroup)) {
+    pSceneLayer.reset();
     // Nothing to close the panel with: a tap on the backdrop lets the child out again.
     pBackdrop->setTapHandler([this](const engine::TouchEvent&) {
       close();
@@ -67,11 +59,7 @@ void PopupPanel::create(const engine::SceneParams& params) {
     buildControls(params);
     return;
   }
-
-  pSceneLayer = std::make_shared<SceneLayer>();
-  auto group = pSceneLayer->build(*layer, scene->attr("@id").value_or(""), nullptr, pOptions.resourcesPath,
-                                  engine::Folder::Resource);
-  pPopupGroup->insert(group);
+  const auto& group = pSceneLayer->getDisplayGroup();
   group->setY(static_cast<float>(kOffscreenY));
 
   pFigureItem = item(pOptions.figureId);
@@ -99,7 +87,7 @@ void PopupPanel::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
     const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty()) scenes.removeScene(previous);
+    if (!previous.empty() && previous != scenes.getSceneName("current")) scenes.removeScene(previous);
     return;
   }
   if (!pSceneLayer || pHiding) return;
@@ -171,8 +159,7 @@ bool PopupPanel::close() {
 }
 
 void PopupPanel::destroy() {
-  if (pSceneLayer) pSceneLayer->destroy();
-  pSceneLayer.reset();
+  ScreenBase::destroy();
   pFigureItem.reset();
   pFigure.reset();
   if (pPopupGroup && pPopupGroup != view) pPopupGroup->removeSelf();
@@ -184,22 +171,5 @@ void PopupPanel::destroy() {
 void PopupPanel::figureArrived() {}
 
 void PopupPanel::figureLeaving() {}
-
-SceneItemPtr PopupPanel::item(const std::string& id) const {
-  if (!pSceneLayer) return nullptr;
-  auto found = pSceneLayer->getItemById(id);
-  return found ? found->item : nullptr;
-}
-
-bool PopupPanel::onTap(const std::string& id, std::function<void()> fn) {
-  auto it = item(id);
-  if (!it || !it->pDisplayGroup) return false;
-  it->pDisplayGroup->setTapHandler([fn = std::move(fn)](const engine::TouchEvent&) {
-    playAppSound("tap");
-    if (fn) fn();
-    return true;
-  });
-  return true;
-}
 
 }  // namespace fabula

@@ -9,14 +9,13 @@
 #include <string>
 
 #include "app/core/booksystem/sceneitem.h"
+#include "app/scenes/screenbase.h"
 #include "engine/display/object.h"
 #include "engine/display/shapes.h"
 #include "engine/scene/params.h"
 #include "engine/scene/scene.h"
 
 namespace fabula {
-
-class SceneLayer;
 
 struct PopupPanelOptions {
   // Description file and the folder prefix its items name, in the resource folder.
@@ -33,7 +32,7 @@ struct PopupPanelOptions {
   bool usePopupGroup = true;
 };
 
-class PopupPanel : public engine::Scene {
+class PopupPanel : public ScreenBase {
  public:
   // The entrance and exit timings, ms, and the distances, design units.
   static constexpr double kDropTime = 1000;
@@ -83,14 +82,8 @@ class PopupPanel : public engine::Scene {
   virtual void figureArrived();
   virtual void figureLeaving();
 
-  // The item of that id in the panel's layer, or null.
-  SceneItemPtr item(const std::string& id) const;
-  // Attaches a tap handler to the item's display object: plays "tap", runs fn, reports the
-  // tap as handled. False (and nothing attached) when the item is not there.
-  bool onTap(const std::string& id, std::function<void()> fn);
-
+  // item(id) and onTap(id, fn) come from ScreenBase; pSceneLayer is null when the file was missing.
   PopupPanelOptions pOptions;
-  std::shared_ptr<SceneLayer> pSceneLayer;
   std::shared_ptr<engine::Rectangle> pBackdrop;
   engine::GroupPtr pPopupGroup;
   engine::ObjectPtr pFigure;

@@ -1,0 +1,125 @@
+// The level popup: knob, pieces count, eyes, and the way to the piece cutter.
+#include "app/scenes/chooselevelpopup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/booksystem/config.h"
+#include "app/core/booksystem/sceneitems/simpletextitem.h"
+#include "app/globals.h"
+#include "app/util/analytics.h"
+#include "app/util/xmlparser.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/runtime.h"
+
+namespace fabula {
+
+ChooseLevelPopup::ChooseLevelPopup()
+    : PopupPanel(PopupPanelOptions{.descriptionFile = "resource/common/chooselevelpopup.xml", .figureId = "dragonpopup"}) {}
+
+PuzzleLevel ChooseLevelPopup::level(int level) { return kLevels[static_cast<size_t>(std::clamp(level, 1, 5) - 1)]; }
+
+double ChooseLevelPopup::knobXForLevel(int level) {
+  level = std::clamp(level, 1, 5);
+  if (level == 1) return kSliderLeft;
+  return kSliderLeft + (kSliderLength / 5) * level;
+}
+
+int ChooseLevelPopup::levelForKnobX(double x) {
+  const double f = std::clamp((x - kSliderLeft) / kSliderLength, 0.0, 1.0);
+  return std::min(5, static_cast<int>(std::floor(f * 4)) + 1);
+}
+
+std::string ChooseLevelPopup::levelText(int l) {
+  const PuzzleLevel grid = level(l);
+  return std::to_string(grid.rows) + "x" + std::to_string(grid.columns);
+}
+
+int ChooseLevelPopup::storedLevel() const { return std::clamp(gConfig ? gConfig->pLayout : 3, 1, 5); }
+
+void ChooseLevelPopup::buildControls(const engine::SceneParams& params) {
+  pPuzzleId = params.text("puzzleId");
+  pPuzzleNumber = params.get<int>("puzzleId");
+  if (!pPuzzleNumber && pPuzzleId != "custom") {
+    if (auto n = toNumber(pPuzzleId)) pPuzzleNumber = static_cast<int>(*n);
+  }
+  if (!sceneLayer()) return;
+
+  if (auto knob = item("sliderbutton")) {
+    pKnob = knob->pDisplayGroup;
+    if (pKnob) pKnob->setTouchHandler([this](const engine::TouchEvent& e) { return sliderTouch(e); });
+  }
+  onTap("playbutton", [this] { startPuzzle(); });
+  if (auto eyes = item("dragonseyes")) pEyes = eyes->pDisplayGroup;
+
+  const int stored = storedLevel();
+  if (pKnob) pKnob->setX(static_cast<float>(knobXForLevel(stored)));
+  showPieces(stored);
+  placeEyes(pKnob ? (pKnob->x() - kSliderLeft) / kSliderLength : 0);
+}
+
+void ChooseLevelPopup::showPieces(int l) {
+  pPiecesText = std::to_string(level(l).pieces());
+  if (auto text = std::dynamic_pointer_cast<SimpleTextItem>(item("numpieces"))) text->changeText(pPiecesText);
+}
+
+void ChooseLevelPopup::placeEyes(double f) {
+  if (!pEyes) return;
+  pEyes->setPosition(static_cast<float>(kEyesX + kEyesDx * f), static_cast<float>(kEyesY + kEyesDy * f));
+}
+
+double ChooseLevelPopup::touchCoordinate(const engine::TouchEvent& event) const {
+  // Turned a quarter, the panel's x axis runs down the screen.
+  return orientation() == "horizontal" ? event.y : event.x;
+}
+
+bool ChooseLevelPopup::sliderTouch(const engine::TouchEvent& event) {
+  if (isHiding() || !pKnob) return true;
+  switch (event.phase) {
+    case engine::TouchPhase::Began:
+      engine::input().setFocus(pKnob, event.id);
+      pTouchOffset = touchCoordinate(event) - pKnob->x();
+      break;
+    case engine::TouchPhase::Moved: {
+      const double x = std::clamp(touchCoordinate(event) - pTouchOffset, kSliderLeft, kSliderLeft + kSliderLength);
+      pKnob->setX(static_cast<float>(x));
+      const double f = (x - kSliderLeft) / kSliderLength;
+      const int l = levelForKnobX(x);
+      if (std::to_string(level(l).pieces()) != pPiecesText) {
+        playAppSound("snap");
+        showPieces(l);
+      }
+      if (gConfig) gConfig->setLayout(l);
+      placeEyes(f);
+      break;
+    }
+    case engine::TouchPhase::Ended:
+      engine::input().setFocus(static_cast<engine::DisplayObject*>(nullptr), event.id);
+      break;
+    case engine::TouchPhase::Cancelled:
+      break;
+  }
+  return true;
+}
+
+void ChooseLevelPopup::startPuzzle() {
+  // A second "play" while the panel leaves must not fade or report twice.
+  if (isHiding()) return;
+  const int l = storedLevel();
+  const PuzzleLevel grid = level(l);
+  engine::SceneParams params;
+  if (pPuzzleId == "custom") params.set("puzzleId", std::string("custom"));
+  else if (pPuzzleNumber) params.set("puzzleId", *pPuzzleNumber);
+  params.set("rows", grid.rows);
+  params.set("columns", grid.columns);
+
+  auto& mixer = engine::mixer();
+  if (mixer.isPlaying(1)) mixer.fadeOut(1, kMusicFade);
+  Analytics::logEvent(events::kStartPuzzle, Analytics::startPuzzleParams(grid.rows, grid.columns, pPuzzleId == "custom"));
+  hide([params] {
+    engine::runtime().scenes().gotoScene("puzzlecreator",
+                                         engine::SceneOptions{.effect = "", .time = kCutterTime, .params = params});
+  });
+}
+
+}  // namespace fabula

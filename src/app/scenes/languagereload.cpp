@@ -1,0 +1,22 @@
+// Language reload: drop the old parents area, set the language, show a new parents area.
+#include "app/scenes/languagereload.h"
+
+#include "app/core/booksystem/config.h"
+#include "app/globals.h"
+#include "app/util/localize.h"
+#include "engine/core/runtime.h"
+
+namespace fabula {
+
+void LanguageReload::show(engine::Phase phase, const engine::SceneParams&) {
+  auto& scenes = engine::runtime().scenes();
+  if (phase == engine::Phase::Will) {
+    const std::string previous = scenes.getSceneName("previous");
+    if (!previous.empty() && previous != scenes.getSceneName("current")) scenes.removeScene(previous);
+    return;
+  }
+  if (_ && gConfig) _->setLanguage(gConfig->getLanguage());
+  scenes.gotoScene("parentsarea", engine::SceneOptions{.effect = "", .time = 0});
+}
+
+}  // namespace fabula

@@ -122,7 +122,7 @@ TEST(PuzzleLayouts, EachHasItsPiecesOutlineAndMatchingMasks) {
 // Texts the code hands to t() as literals.
 std::set<std::string> codeKeys() {
   std::set<std::string> keys;
-  const std::regex call(R"re(\.t\(\s*"((?:[^"\\]|\\.)*)")re");
+  const std::regex call(R"re((?:\.|->)t\(\s*"((?:[^"\\]|\\.)*)")re");
   for (const auto& e : fs::recursive_directory_iterator(kRoot + "/src/app")) {
     if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
     const std::string text = slurp(e.path().string()).value_or("");

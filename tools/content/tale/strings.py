@@ -38,7 +38,7 @@ def code_keys(root):
     keys = set()
     for path in glob.glob(os.path.join(root, "src", "app", "**", "*.cpp"), recursive=True):
         with open(path, encoding="utf-8", errors="replace") as f:
-            keys.update(re.findall(r'\.t\(\s*"((?:[^"\\]|\\.)*)"', f.read()))
+            keys.update(re.findall(r'(?:\.|->)t\(\s*"((?:[^"\\]|\\.)*)"', f.read()))
     return keys
 
 

@@ -1,0 +1,655 @@
+// The puzzle board and the play of its pieces; see puzzle.h.
+#include "app/scenes/puzzle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/core/booksystem/bookmanager.h"
+#include "app/core/booksystem/codeanimationmanager.h"
+#include "app/core/booksystem/config.h"
+#include "app/core/booksystem/sceneitems/imageitem.h"
+#include "app/core/userdata/puzzlesdata.h"
+#include "app/globals.h"
+#include "app/scenes/popuppanel.h"
+#include "app/scenes/starsgenerator.h"
+#include "app/util/localize.h"
+#include "app/util/tablehelper.h"
+#include "app/util/xmlparser.h"
+#include "engine/app/displayconfig.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/system/folders.h"
+#include "engine/tween/ease.h"
+
+namespace fabula {
+namespace {
+
+double number(const XmlNode* node, const char* key, double fallback = 0) {
+  return node ? node->attrNumber(key).value_or(fallback) : fallback;
+}
+
+// Piece scale at which a captured image shows its full canvas size: captures already
+// carry their device density, so one canvas unit per unit.
+constexpr float kFullScale = 1;
+
+}  // namespace
+
+int levelFromLayoutName(const std::string& name) {
+  static const char* const kNames[] = {"layout2x2.xml", "layout3x3.xml", "layout4x4.xml", "layout4x6.xml",
+                                       "layout5x7.xml"};
+  for (int i = 0; i < 5; ++i)
+    if (name == kNames[i]) return i + 1;
+  return 0;
+}
+
+PuzzleScene::PuzzleScene() = default;
+PuzzleScene::~PuzzleScene() = default;
+
+engine::Point PuzzleScene::toBoard(float cx, float cy) const {
+  return pBoardGroup ? pBoardGroup->contentToLocal(cx, cy) : engine::Point{cx, cy};
+}
+
+void PuzzleScene::create(const engine::SceneParams& params) {
+  pLayoutName = params.get<std::string>("layout", "layout4x4.xml");
+  pPuzzleId = params.has("puzzleId") ? params.text("puzzleId") : "1";
+  if (auto* any = params.find("pieces")) {
+    if (auto* list = std::any_cast<PieceList>(any)) pPieceImages = *list;
+  }
+  pLevel = levelFromLayoutName(pLayoutName);
+
+  const bool built = buildFromFile("resource/puzzle/puzzlescreen.xml", "resource/puzzle/");
+
+  if (built) {
+    pStars = std::make_shared<StarsGenerator>(0, 100, 960, 220);
+    pSceneLayer->pDisplayGroup->insert(pStars->pDisplayGroup);
+    pStars->pDisplayGroup->toBack();
+    if (auto bg = item("background"); bg && bg->pDisplayGroup) bg->pDisplayGroup->toBack();
+    pStars->start();
+  }
+  if (gCodeAnimationsManager) {
+    gCodeAnimationsManager->init();
+    for (int i = 1; i <= 7; ++i)
+      if (auto cloud = item("cloud" + std::to_string(i)); cloud && cloud->pDisplayGroup)
+        gCodeAnimationsManager->addAnimation(cloud->pDisplayGroup, "float", std::vector<double>{1, 1, 1, 2});
+  }
+
+  pBoardGroup = engine::Group::create();
+  pBoardGroup->name = "board";
+  const engine::Point offset = engine::displayConfig().canvasToContent(0, 0);
+  pBoardGroup->setPosition(offset.x, offset.y);
+  view->insert(pBoardGroup);
+  if (auto overlay = item("puzzleboxoverlay"); overlay && overlay->pDisplayGroup) {
+    pBoxOverlay = overlay->pDisplayGroup;
+    pBoxOverlay->setHitTestable(false);
+    pBoardGroup->insert(pBoxOverlay);
+  }
+
+  const std::string layoutPath = std::string(kLayoutsPath) + pLayoutName;
+  auto doc = XMLParser::newParser().readFile(layoutPath);
+  const XmlNode* layout = doc ? doc.document->first("layout") : nullptr;
+  if (!layout) {
+    engine::log("[Puzzle] - Error: layout file missing or unreadable: " + layoutPath);
+  } else {
+    pLayoutDocument = doc.document;
+    preparePuzzle(*layout);
+  }
+
+  onTap("backbutton", [this] { onBackButton(); });
+  onTap("restartbutton", [this] { onRestartButton(); });
+  if (auto book = item("bookbutton"); book && book->pDisplayGroup) {
+    if (pPuzzleId == "custom")
+      book->pDisplayGroup->setVisible(false);
+    else
+      onTap("bookbutton", [this] { onBookButton(); });
+  }
+  for (const char* id : {"rightarrow", "leftarrow"}) {
+    auto arrow = item(id);
+    if (!arrow || !arrow->pDisplayGroup) continue;
+    const bool right = std::string(id) == "rightarrow";
+    arrow->pDisplayGroup->setTapHandler([this, right](const engine::TouchEvent&) {
+      right ? onRightButton() : onLeftButton();
+      return true;
+    });
+  }
+
+  auto normal = item("referencebutton"), selected = item("referencebutton_sel");
+  if (normal && normal->pDisplayGroup && pSceneLayer) {
+    pReferenceButtonGroup = engine::Group::create();
+    pReferenceButtonGroup->setAnchorChildren(true);
+    pReferenceButtonGroup->setPosition(normal->pDisplayGroup->x(), normal->pDisplayGroup->y());
+    pSceneLayer->pDisplayGroup->insert(pReferenceButtonGroup);
+    for (const auto& part : {normal, selected}) {
+      if (!part || !part->pDisplayGroup) continue;
+      pReferenceButtonGroup->insert(part->pDisplayGroup);
+      part->pDisplayGroup->setPosition(0, 0);
+    }
+    pReferenceButtonGroup->setTapHandler([this](const engine::TouchEvent&) {
+      playTapSound();
+      onReferenceButton();
+      return true;
+    });
+  }
+  toggleReference();
+
+  pEmitter = newEmitter("resource/puzzle/stars.json");
+  pBoardGroup->insert(pEmitter);
+  pEmitter->stop();
+
+  // The device's back key asks the same question as the back button, so the board can be
+  // left even when its description could not be read.
+  std::weak_ptr<int> alive = pAlive;
+  pKeyListener = engine::runtime().events().addEventListener(
+      "key",
+      [this, alive](const engine::Event& e) {
+        if (alive.expired() || e.get("keyName") != "back") return false;
+        auto& scenes = engine::runtime().scenes();
+        if (scenes.getSceneName("current") != sceneName() || !scenes.getSceneName("overlay").empty()) return false;
+        playTapSound();
+        onBackButton();
+        return true;
+      },
+      engine::Lifetime(pAlive));
+}
+
+bool PuzzleScene::preparePuzzle(const XmlNode& layout) {
+  const XmlGroup puzzles = layout.child("puzzle");
+  if (puzzles.size() == 1) {
+    pPuzzleElement = puzzles[0];
+  } else {
+    engine::log("[Puzzle] - Error: a layout needs exactly one puzzle element: " + pLayoutName);
+  }
+  const XmlNode* box = layout.first("piecesbox");
+  const double top = number(box, "@top"), left = number(box, "@left") + 1;
+  const double width = number(box, "@width") - 1, height = number(box, "@height");
+  pTrayRect = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + width),
+               static_cast<float>(top + height)};
+  return pPuzzleElement != nullptr;
+}
+
+void PuzzleScene::show(engine::Phase phase, const engine::SceneParams&) {
+  if (phase != engine::Phase::Will) return;
+  auto& scenes = engine::runtime().scenes();
+  const std::string previous = scenes.getSceneName("previous");
+  if (!previous.empty() && previous != sceneName()) scenes.removeScene(previous);
+  nextPuzzle();
+}
+
+void PuzzleScene::nextPuzzle() {
+  if (!pPuzzleElement) return;
+  const XmlNodePtr outlines = pPuzzleElement->child("outlines").empty() ? nullptr : pPuzzleElement->child("outlines")[0];
+  pOutline = std::make_shared<ImageItem>();
+  auto outline = pOutline->build("outlines", outlines, kLayoutsPath, engine::Folder::Resource, nullptr);
+  outline->setPosition(static_cast<float>(number(outlines.get(), "@left")),
+                       static_cast<float>(number(outlines.get(), "@top")));
+  outline->setAlpha(static_cast<float>(kOutlineAlpha));
+  outline->setHitTestable(false);
+  pBoardGroup->insert(outline);
+  const double ow = number(outlines.get(), "@width", kPictureWidth);
+  const double oh = number(outlines.get(), "@height", kPictureHeight);
+
+  if (pPuzzleId == "custom") {
+    pReference = engine::Image::create(engine::Folder::Temporary, "custom.jpg");
+    const double w = pReference->width(), h = pReference->height();
+    if (w > 0 && h > 0) {
+      if (h > w) {
+        pReference->setScale(static_cast<float>(oh / h), static_cast<float>(oh / h));
+      } else {
+        pReference->setRotation(90);
+        pReference->setScale(static_cast<float>(oh / w), static_cast<float>(oh / w));
+        pOrientation = "horizontal";
+      }
+    }
+  } else {
+    const std::string tale = gConfig ? gConfig->pTaleId : std::string();
+    pReference = engine::Image::create("library/" + tale + "/page" + pPuzzleId + ".jpg", static_cast<float>(ow),
+                                       static_cast<float>(oh));
+  }
+  pReference->name = "reference";
+  pReference->setHitTestable(false);
+  pReference->setPosition(outline->x(), outline->y());
+  pReference->setAlpha(0);
+  pBoardGroup->insert(pReference);
+  outline->toFront();
+  nextPuzzleStep2();
+}
+
+void PuzzleScene::nextPuzzleStep2() {
+  pTrayScale = number(pPuzzleElement.get(), "@initscale", 0.25);
+  pSlotPitch = number(pPuzzleElement.get(), "@piecewidth", 120);
+
+  engine::ScrollViewOptions o;
+  o.width = pTrayRect.width();
+  o.height = pTrayRect.height();
+  o.verticalScrollDisabled = true;
+  o.leftPadding = kTrayLeftPadding;
+  o.rightPadding = kTrayRightPadding;
+  o.hideScrollBar = true;
+  pTray = engine::ScrollView::create(o);
+  pTray->name = "tray";
+  pTray->setAnchor(0, 0);
+  pTray->setPosition(pTrayRect.xMin, pTrayRect.yMin);
+  pBoardGroup->insert(pTray);
+
+  const double areaLeft = number(pPuzzleElement.get(), "@left"), areaTop = number(pPuzzleElement.get(), "@top");
+  const double areaWidth = number(pPuzzleElement.get(), "@width", kPictureWidth);
+  const double areaHeight = number(pPuzzleElement.get(), "@height", kPictureHeight);
+  const int rows = static_cast<int>(number(pPuzzleElement.get(), "@rows", 1));
+  const int columns = static_cast<int>(number(pPuzzleElement.get(), "@columns", 1));
+  const XmlNode* list = pPuzzleElement->first("pieces");
+  const XmlGroup items = list ? list->child("item") : XmlGroup();
+  const int n = static_cast<int>(items.size());
+  if (n != rows * columns)
+    engine::log("[Puzzle] - Error: " + pLayoutName + " has " + std::to_string(n) + " pieces for a " +
+                std::to_string(columns) + "x" + std::to_string(rows) + " grid");
+  if (static_cast<int>(pPieceImages.size()) < n)
+    engine::log("[Puzzle] - Error: " + std::to_string(pPieceImages.size()) + " piece images for " +
+                std::to_string(n) + " pieces of " + pLayoutName);
+  const int count = std::min(n, static_cast<int>(pPieceImages.size()));
+  const std::string maskFolder =
+      "resource/puzzle/masks/" + std::to_string(columns) + "x" + std::to_string(rows) + "/mask";
+
+  for (int i = 1; i <= count; ++i) {
+    const XmlNode& item = *items[n - i];
+    auto piece = std::make_shared<Piece>();
+    piece->image = pPieceImages[i - 1];
+    piece->image->name = "piece" + std::to_string(i);
+    piece->image->setMask(maskFolder + std::to_string(i) + ".png");
+    piece->image->setScale(static_cast<float>(pTrayScale * kFullScale), static_cast<float>(pTrayScale * kFullScale));
+    piece->pId = i;
+    const auto& tex = piece->image->texture();
+    const double pw = tex ? tex->pixelWidth() : piece->image->width();
+    const double ph = tex ? tex->pixelHeight() : piece->image->height();
+    piece->pRealWidth = pw / std::max(columns, 1);
+    piece->pRealHeight = ph / std::max(rows, 1);
+    std::weak_ptr<Piece> weak = piece;
+    piece->image->setTouchHandler([this, weak](const engine::TouchEvent& e) {
+      auto p = weak.lock();
+      return p ? onPieceTouch(p, e) : false;
+    });
+    piece->image->setTapHandler([this, weak](const engine::TouchEvent& e) {
+      auto p = weak.lock();
+      return p ? onPieceTap(p, e) : false;
+    });
+    pTray->insert(piece->image);
+    pPiecesList.push_back(piece);
+    pSnapPoints.push_back({number(&item, "@left") + (areaLeft - areaWidth / 2),
+                           number(&item, "@top") + (areaTop - areaHeight / 2), i});
+  }
+
+  const std::vector<int> order = th ? th->unsortedTable(count) : TableHelper().unsortedTable(count);
+  for (int k = 1; k <= static_cast<int>(order.size()); ++k) {
+    const int p = order[k - 1];
+    if (p < 1 || p > count) continue;
+    pPiecesList[p - 1]->image->setPosition(static_cast<float>((k - 1) * pSlotPitch + pSlotPitch / 2),
+                                           pTrayRect.height() / 2);
+  }
+  if (pBoxOverlay) pBoxOverlay->toFront();
+  pInputBlocked = false;
+
+  if (pOrientation == "horizontal") {
+    std::weak_ptr<int> alive = pAlive;
+    pTurnTimer = engine::runtime().timers().performWithDelay(
+        500,
+        [this, alive](const engine::TimerEvent&) {
+          if (alive.expired()) return;
+          pTurnTimer = 0;
+          std::vector<engine::ObjectPtr> turning{pReferenceButtonGroup};
+          for (const char* id : {"backbutton", "restartbutton"})
+            if (auto it = item(id)) turning.push_back(it->pDisplayGroup);
+          for (const auto& object : turning) {
+            if (!object) continue;
+            engine::TweenProps props;
+            props.rotation = 90;
+            engine::TweenOptions opts;
+            opts.time = 1000;
+            opts.ease = engine::ease::outBounce;
+            engine::runtime().tweens().to(object, props, opts);
+          }
+        },
+        1, engine::Lifetime(pAlive));
+  }
+}
+
+std::vector<PiecePtr> PuzzleScene::getSortedScrollItems() const {
+  std::vector<PiecePtr> items;
+  if (!pTray) return items;
+  const engine::Group* content = pTray->content().get();
+  for (const auto& p : pPiecesList)
+    if (p->image->parent() == content) items.push_back(p);
+  std::stable_sort(items.begin(), items.end(),
+                   [](const PiecePtr& a, const PiecePtr& b) { return a->image->x() < b->image->x(); });
+  return items;
+}
+
+void PuzzleScene::startTrayTween(const PiecePtr& piece, int slot) {
+  engine::TweenProps props;
+  props.x = (slot - 1) * pSlotPitch + pSlotPitch / 2;
+  props.y = pTrayRect.height() / 2;
+  props.xScale = pTrayScale * kFullScale;
+  props.yScale = pTrayScale * kFullScale;
+  engine::TweenOptions opts;
+  opts.time = kTrayTime;
+  opts.ease = engine::ease::outQuad;
+  opts.tag = "transitionpiece" + std::to_string(slot);
+  std::weak_ptr<Piece> weak = piece;
+  opts.onComplete = [weak] {
+    if (auto p = weak.lock()) p->trayTween = 0;
+  };
+  piece->trayTween = engine::runtime().tweens().to(piece->image, props, opts);
+}
+
+void PuzzleScene::cancelTrayTweens() {
+  auto& tweens = engine::runtime().tweens();
+  for (auto& p : pPiecesList) {
+    if (p->trayTween) tweens.cancel(p->trayTween);
+    p->trayTween = 0;
+  }
+}
+
+void PuzzleScene::sortScrollView() {
+  if (!pTray) return;
+  auto& tweens = engine::runtime().tweens();
+  const auto items = getSortedScrollItems();
+  const int n = static_cast<int>(items.size());
+  for (int k = 1; k <= n; ++k) {
+    const auto& p = items[k - 1];
+    if (p->trayTween && tweens.isActive(p->trayTween)) continue;
+    startTrayTween(p, k);
+  }
+  pTray->setScrollWidth(static_cast<float>(n * pSlotPitch + pSlotPitch / 2));
+  float x = pTray->getContentPosition().x;
+  const double last = (n - 1) * pSlotPitch + pSlotPitch / 2;
+  // Scrolled past the last slot: bring it back to two pitches from the tray's left edge.
+  if (x < -last) {
+    x = static_cast<float>(-last + 2 * pSlotPitch);
+    scrollTrayTo(x, true);
+  }
+}
+
+void PuzzleScene::scrollTrayTo(float x, bool animated) {
+  if (!pTray) return;
+  engine::ScrollToOptions o;
+  o.x = x;
+  o.time = animated ? kTrayScrollTime : 0;
+  pTray->scrollToPosition(o);
+}
+
+float PuzzleScene::trayScrollX() const { return pTray ? pTray->getContentPosition().x : 0; }
+
+void PuzzleScene::onRightButton() {
+  if (!pTray) return;
+  const int n = static_cast<int>(getSortedScrollItems().size());
+  const double limit = (n - 3) * pSlotPitch + pSlotPitch / 2;
+  const double x = trayScrollX() - pSlotPitch;
+  if (x > -limit) scrollTrayTo(static_cast<float>(x), true);
+}
+
+void PuzzleScene::onLeftButton() {
+  if (!pTray) return;
+  scrollTrayTo(static_cast<float>(std::min(0.0, trayScrollX() + pSlotPitch)), true);
+}
+
+void PuzzleScene::onReferenceButton() {
+  pReferenceShown = !pReferenceShown;
+  toggleReference();
+}
+
+void PuzzleScene::toggleReference() {
+  auto normal = item("referencebutton"), selected = item("referencebutton_sel");
+  if (normal && normal->pDisplayGroup) normal->pDisplayGroup->setVisible(!pReferenceShown);
+  if (selected && selected->pDisplayGroup) selected->pDisplayGroup->setVisible(pReferenceShown);
+  if (!pReference) return;
+  engine::TweenProps props;
+  props.alpha = pReferenceShown ? kReferenceAlpha : 0;
+  engine::TweenOptions opts;
+  opts.time = kReferenceTime;
+  engine::runtime().tweens().to(pReference, props, opts);
+}
+
+void PuzzleScene::onBackButton() {
+  engine::SceneOptions opts;
+  opts.effect = "fade";
+  opts.time = 200;
+  opts.isModal = true;
+  const std::string question = "¿Seguro que quieres salir?";
+  opts.params.set("message", _ ? _->t(question) : question);
+  opts.params.set("orientation", pOrientation);
+  opts.params.set("handler", std::function<void()>([] {
+                    engine::SceneOptions back;
+                    back.effect = "fade";
+                    back.time = 200;
+                    engine::runtime().scenes().gotoScene("choosepuzzle", back);
+                  }));
+  engine::runtime().scenes().showOverlay("alertpopup", std::move(opts));
+}
+
+void PuzzleScene::onRestartButton() {
+  engine::SceneOptions opts;
+  opts.effect = "fade";
+  opts.time = 200;
+  opts.isModal = true;
+  opts.params.set("puzzleId", pPuzzleId);
+  opts.params.set("orientation", pOrientation);
+  engine::runtime().scenes().showOverlay("chooselevelpopup", std::move(opts));
+}
+
+std::optional<std::string> PuzzleScene::taleSceneId() const {
+  const auto position = toNumber(pPuzzleId);
+  if (!gBookManager || !position || *position < 1 || *position > static_cast<double>(gBookManager->pScenes.size()))
+    return std::nullopt;
+  return gBookManager->pScenes[static_cast<size_t>(*position) - 1].id;
+}
+
+void PuzzleScene::onBookButton() {
+  // Moving into the tale belongs to the tale's navigation, which this build does not have yet.
+  const auto id = taleSceneId();
+  engine::log("[Puzzle] - The tale is not available: cannot open tale scene " + id.value_or(pPuzzleId));
+}
+
+// ---- The play of the pieces ----
+
+bool PuzzleScene::onPieceTap(const PiecePtr&, const engine::TouchEvent&) { return true; }
+
+bool PuzzleScene::overlapScrollView(const Piece& piece) const {
+  if (!pTray) return false;
+  engine::Point c{piece.image->x(), piece.image->y()};
+  if (piece.image->parent() != pBoardGroup.get()) {
+    const engine::Point content = piece.image->localToContent(0, 0);
+    c = toBoard(content.x, content.y);
+  }
+  const double left = c.x - piece.pRealWidth / 2, right = c.x + piece.pRealWidth / 2;
+  const double top = c.y - piece.pRealHeight / 2, bottom = c.y + piece.pRealHeight / 2;
+  const engine::Rect& t = pTrayRect;
+  const bool horizontal = (left <= t.xMin && t.xMin <= right) || (t.xMin <= left && left <= t.xMax);
+  const bool vertical = (top <= t.yMin && t.yMin <= bottom) || (t.yMin <= top && top <= t.yMax);
+  return horizontal && vertical;
+}
+
+void PuzzleScene::leaveTray(const PiecePtr& piece, const engine::TouchEvent& e) {
+  const engine::Point content = piece->image->localToContent(0, 0);
+  const engine::Point board = toBoard(content.x, content.y);
+  auto& tweens = engine::runtime().tweens();
+  if (piece->trayTween) tweens.cancel(piece->trayTween);
+  piece->trayTween = 0;
+  piece->pInScroll = false;
+  piece->image->setScale(kFullScale, kFullScale);
+  pBoardGroup->insert(piece->image);
+  piece->image->setPosition(board.x, board.y);
+  const engine::Point touch = toBoard(e.x, e.y);
+  pTouch.offsetX = touch.x - board.x;
+  pTouch.offsetY = touch.y - board.y;
+}
+
+void PuzzleScene::returnToTray(const PiecePtr& piece) {
+  const float scroll = trayScrollX();
+  const engine::Point content = pBoardGroup->localToContent(piece->image->x(), piece->image->y());
+  const engine::Point inTray = pTray->content()->contentToLocal(content.x, content.y);
+  pTray->insert(piece->image);
+  piece->image->setPosition(inTray.x, inTray.y);
+  if (pBoxOverlay) pBoxOverlay->toFront();
+  cancelTrayTweens();
+  sortScrollView();
+  scrollTrayTo(scroll, false);
+  piece->pInScroll = true;
+}
+
+bool PuzzleScene::onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& e) {
+  if (pInputBlocked || piece->pPlaced) return false;
+  auto& in = engine::input();
+  switch (e.phase) {
+    case engine::TouchPhase::Began: {
+      in.setFocus(piece->image, e.id);
+      if (piece->pInScroll) {
+        const engine::Point local = pTray->content()->contentToLocal(e.x, e.y);
+        pTouch.offsetX = local.x - piece->image->x();
+        pTouch.offsetY = local.y - piece->image->y();
+      } else {
+        const engine::Point touch = toBoard(e.x, e.y);
+        pTouch.offsetX = touch.x - piece->image->x();
+        pTouch.offsetY = touch.y - piece->image->y();
+      }
+      // Lifting a piece frees the home it stood on.
+      piece->pSnapPoint = 0;
+      piece->image->toFront();
+      return true;
+    }
+    case engine::TouchPhase::Moved: {
+      const float dx = std::fabs(e.x - e.xStart), dy = std::fabs(e.y - e.yStart);
+      if (!piece->pInScroll) {
+        const engine::Point touch = toBoard(e.x, e.y);
+        piece->image->setPosition(touch.x - pTouch.offsetX, touch.y - pTouch.offsetY);
+        piece->image->setScale(kFullScale, kFullScale);
+        if (!overlapScrollView(*piece)) sortScrollView();
+      } else if (dx > kScrollDistance) {
+        // Sideways first: a move past both thresholds scrolls the tray.
+        pTray->takeFocus(e);
+      } else if (dy > kPullDistance) {
+        leaveTray(piece, e);
+      }
+      return true;
+    }
+    case engine::TouchPhase::Ended: {
+      in.setFocus(nullptr, e.id);
+      if (piece->pInScroll) return true;
+      if (overlapScrollView(*piece))
+        returnToTray(piece);
+      else
+        checkSnapPoints(piece);
+      return true;
+    }
+    case engine::TouchPhase::Cancelled:
+      in.setFocus(nullptr, e.id);
+      return true;
+  }
+  return true;
+}
+
+void PuzzleScene::checkSnapPoints(const PiecePtr& piece) {
+  const double reach = piece->image->width() * kFullScale / 2;
+  const double px = piece->image->x(), py = piece->image->y();
+  int found = 0;
+  for (size_t k = 0; k < pSnapPoints.size(); ++k) {
+    if (std::hypot(pSnapPoints[k].x - px, pSnapPoints[k].y - py) < reach) {
+      found = static_cast<int>(k) + 1;
+      break;
+    }
+  }
+  if (!found) return;
+  for (const auto& other : pPiecesList)
+    if (other->pSnapPoint == found) return;  // an occupied home blocks; no other is tried
+  const SnapPoint& snap = pSnapPoints[found - 1];
+  piece->pSnapPoint = found;
+  engine::TweenProps props;
+  props.x = snap.x;
+  props.y = snap.y;
+  engine::TweenOptions opts;
+  opts.time = kSnapTime;
+  opts.ease = engine::ease::outExpo;
+  opts.tag = kSnapTag;
+  std::weak_ptr<int> alive = pAlive;
+  opts.onComplete = [this, alive] {
+    if (!alive.expired()) checkComplete();
+  };
+  engine::runtime().tweens().to(piece->image, props, opts);
+  if (snap.pId == piece->pId) {
+    piece->pPlaced = true;
+    if (pEmitter) {
+      pEmitter->toFront();
+      pEmitter->setPosition(static_cast<float>(snap.x), static_cast<float>(snap.y));
+      pEmitter->start();
+    }
+    playAppSound("sparkle");
+  } else {
+    playAppSound("snap");
+  }
+}
+
+bool PuzzleScene::checkComplete() {
+  if (pPiecesList.empty() || pInputBlocked) return false;
+  for (const auto& p : pPiecesList)
+    if (!p->pPlaced) return false;
+  pInputBlocked = true;
+  int stars = 0;
+  const int best = gPuzzlesData ? gPuzzlesData->getPuzzleLevel(pPuzzleId).value_or(0) : 0;
+  if (best < pLevel) {
+    if (gPuzzlesData) gPuzzlesData->completePuzzle(pPuzzleId, pLevel);
+    stars = pLevel;
+  }
+  engine::SceneOptions opts;
+  opts.effect = "fade";
+  opts.time = 200;
+  opts.isModal = true;
+  opts.params.set("puzzleId", pPuzzleId);
+  opts.params.set("orientation", pOrientation);
+  opts.params.set("level", stars);
+  engine::runtime().scenes().showOverlay("puzzlefinishedpopup", std::move(opts));
+  return true;
+}
+
+std::vector<PuzzleScene::PieceView> PuzzleScene::testPieces() const {
+  std::vector<PieceView> out;
+  const engine::Point origin = engine::displayConfig().canvasToContent(0, 0);
+  for (size_t i = 0; i < pPiecesList.size(); ++i) {
+    const auto& p = pPiecesList[i];
+    PieceView v;
+    v.pId = p->pId;
+    const engine::Point c = p->image->localToContent(0, 0);
+    v.position = {c.x - origin.x, c.y - origin.y};
+    if (i < pSnapPoints.size()) {
+      const engine::Point h = pBoardGroup->localToContent(static_cast<float>(pSnapPoints[i].x),
+                                                          static_cast<float>(pSnapPoints[i].y));
+      v.home = {h.x - origin.x, h.y - origin.y};
+    }
+    v.inTray = p->pInScroll;
+    v.placed = p->pPlaced;
+    if (v.inTray && pTray) {
+      const engine::Rect box = pTray->contentBounds();
+      v.visibleInTray = c.x > box.xMin && c.x < box.xMax && c.y > box.yMin && c.y < box.yMax;
+    }
+    out.push_back(v);
+  }
+  return out;
+}
+
+void PuzzleScene::hide(engine::Phase) {
+  engine::runtime().tweens().cancelTag(kSnapTag);
+  cancelTrayTweens();
+}
+
+void PuzzleScene::destroy() {
+  if (pKeyListener) engine::runtime().events().removeEventListener(pKeyListener);
+  pKeyListener = 0;
+  if (pTurnTimer) engine::runtime().timers().cancel(pTurnTimer);
+  pTurnTimer = 0;
+  if (pStars) pStars->destroy();
+  pStars.reset();
+  if (gCodeAnimationsManager) gCodeAnimationsManager->destroy();
+  if (pEmitter) pEmitter->stop();
+  if (pOutline) pOutline->destroy();
+  cancelTrayTweens();
+  pPiecesList.clear();
+  pPieceImages.clear();
+  ScreenBase::destroy();
+}
+
+}  // namespace fabula

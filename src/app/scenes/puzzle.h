@@ -1,0 +1,136 @@
+// The puzzle board: the printed outline, the faint reference picture, the tray of shuffled
+// pieces at the bottom and the play of the pieces: pulling them out of the tray, dropping them
+// on a home, back into the tray, and the completion that stores the level and cheers.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/scenes/puzzlecreator.h"
+#include "app/scenes/screenbase.h"
+#include "app/util/particledesigner.h"
+#include "engine/display/image.h"
+#include "engine/core/timers.h"
+#include "engine/input/input.h"
+#include "engine/tween/tween.h"
+#include "engine/widget/scrollview.h"
+
+namespace fabula {
+
+class StarsGenerator;
+class ImageItem;
+
+// The level of a layout file name: "layout2x2.xml" 1 ... "layout5x7.xml" 5, anything else 0.
+int levelFromLayoutName(const std::string& layoutName);
+
+struct SnapPoint {
+  double x = 0, y = 0;  // board coordinates of the home's centre
+  int pId = 0;          // the piece that belongs there
+};
+
+struct Piece {
+  engine::ImagePtr image;
+  int pId = 0;
+  bool pInScroll = true;
+  bool pPlaced = false;
+  int pSnapPoint = 0;  // the occupied snap point's number, 0 for none
+  double pRealWidth = 0, pRealHeight = 0;
+  engine::TweenHandle trayTween = 0;
+};
+using PiecePtr = std::shared_ptr<Piece>;
+
+class PuzzleScene : public ScreenBase {
+ public:
+  // Touch thresholds: a sideways move beyond this scrolls the tray; a vertical one beyond
+  // kPullDistance (with the sideways one within kScrollDistance) pulls the piece out.
+  static constexpr float kScrollDistance = 15;
+  static constexpr float kPullDistance = 3;
+  static constexpr double kSnapTime = 300, kTrayTime = 400, kReferenceTime = 300;
+  static constexpr double kReferenceAlpha = 0.4, kOutlineAlpha = 0.5;
+  static constexpr float kTrayLeftPadding = 20, kTrayRightPadding = 100;
+  static constexpr double kTrayScrollTime = 300;  // the tray's animated scroll
+  static constexpr const char* kSnapTag = "jigsawpuzzletranslation";
+
+  PuzzleScene();
+  ~PuzzleScene() override;
+
+  void create(const engine::SceneParams& params) override;
+  void show(engine::Phase phase, const engine::SceneParams& params) override;
+  void hide(engine::Phase phase) override;
+  void destroy() override;
+
+  bool preparePuzzle(const XmlNode& layout);
+  void nextPuzzle();
+  void nextPuzzleStep2();
+  std::vector<PiecePtr> getSortedScrollItems() const;
+  void sortScrollView();
+  void onRightButton();
+  void onLeftButton();
+  void onReferenceButton();
+  void toggleReference();
+  void onBackButton();
+  void onRestartButton();
+  void onBookButton();
+
+  bool onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& event);
+  bool onPieceTap(const PiecePtr& piece, const engine::TouchEvent& event);
+  bool overlapScrollView(const Piece& piece) const;
+  void checkSnapPoints(const PiecePtr& piece);
+  bool checkComplete();
+
+  // Where things are, for tests and the harness: canvas coordinates (what the harness's
+  // touches take) of each piece's centre and of its home, piece order.
+  struct PieceView {
+    int pId = 0;
+    engine::Point position;  // the piece's centre now
+    engine::Point home;      // its snap point
+    bool inTray = false, placed = false;
+    bool visibleInTray = false;  // in the tray and inside its visible window
+  };
+  std::vector<PieceView> testPieces() const;
+  float trayScrollX() const;
+
+  // Board state.
+  std::string pPuzzleId = "1";
+  std::string pLayoutName = "layout4x4.xml";
+  int pLevel = 3;
+  PieceList pPieceImages;
+  std::shared_ptr<StarsGenerator> pStars;
+  engine::GroupPtr pBoardGroup;
+  engine::ObjectPtr pBoxOverlay;
+  XmlNodePtr pLayoutDocument;
+  XmlNodePtr pPuzzleElement;
+  engine::Rect pTrayRect;  // board coordinates
+  double pTrayScale = 0.25, pSlotPitch = 120;
+  engine::ScrollViewPtr pTray;
+  std::vector<PiecePtr> pPiecesList;
+  std::vector<SnapPoint> pSnapPoints;
+  std::shared_ptr<ImageItem> pOutline;
+  engine::ImagePtr pReference;
+  bool pReferenceShown = false;
+  engine::GroupPtr pReferenceButtonGroup;
+  ParticleEmitterPtr pEmitter;
+  bool pInputBlocked = true;
+  std::string pOrientation = "vertical";
+
+ private:
+  struct TouchState {
+    float offsetX = 0, offsetY = 0;
+  };
+  engine::Point toBoard(float contentX, float contentY) const;
+  void startTrayTween(const PiecePtr& piece, int slot);
+  void cancelTrayTweens();
+  void leaveTray(const PiecePtr& piece, const engine::TouchEvent& event);
+  void returnToTray(const PiecePtr& piece);
+  void scrollTrayTo(float x, bool animated);
+  std::optional<std::string> taleSceneId() const;
+
+  TouchState pTouch;
+  engine::ListenerHandle pKeyListener = 0;
+  engine::TimerHandle pTurnTimer = 0;
+  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+};
+
+}  // namespace fabula

@@ -1,0 +1,142 @@
+// The tale's sound channels and the music and voice settings.
+#include "app/core/booksystem/soundmanager.h"
+
+#include "app/core/booksystem/bookmanager.h"
+#include "app/core/booksystem/config.h"
+#include "app/globals.h"
+#include "engine/core/runtime.h"
+
+namespace fabula {
+namespace {
+
+// Without settings (tests of the channels alone) music and narration are on.
+bool musicOn() { return !gConfig || gConfig->getMusicOn(); }
+bool voiceOn() { return !gConfig || gConfig->getVoiceOn(); }
+
+void stopChannel(int channel) {
+  if (engine::mixer().isActive(channel)) engine::mixer().stop(channel);
+}
+void pauseChannel(int channel) {
+  if (engine::mixer().isPlaying(channel)) engine::mixer().pause(channel);
+}
+void resumeChannel(int channel) {
+  auto& m = engine::mixer();
+  if (m.isActive(channel) && !m.isPlaying(channel)) m.resume(channel);
+}
+
+}  // namespace
+
+void SoundManager::init() {
+  auto& m = engine::mixer();
+  m.setVolume(pAmbienceChannel, pAmbienceVolume);
+  m.setVolume(pMusicChannel, pMusicVolume);
+  m.setVolume(pVoiceOffChannel, pVoiceOffVolume);
+  m.reserveChannels(kReservedChannels);
+}
+
+void SoundManager::preload(const std::string& id, const std::string& path,
+                           std::optional<engine::Folder> folder) {
+  const engine::Folder base =
+      folder ? *folder : (gBookManager ? gBookManager->pBasePath : engine::Folder::Documents);
+  if (!pHandlers) pHandlers.emplace();
+  // The mixer reports a missing or unreadable file itself; the id then has no sound.
+  engine::SoundHandle sound = engine::mixer().loadSound(engine::folders().path(base, path));
+  if (sound)
+    (*pHandlers)[id] = std::move(sound);
+  else
+    pHandlers->erase(id);
+}
+
+engine::SoundHandle SoundManager::getHandlerById(const std::string& id) const {
+  if (!pHandlers) return nullptr;
+  auto it = pHandlers->find(id);
+  return it == pHandlers->end() ? nullptr : it->second;
+}
+
+engine::SoundHandle SoundManager::forcePlaySound(const std::string& id, int channel, int loops,
+                                                 double volume) {
+  auto& m = engine::mixer();
+  stopChannel(channel);
+  engine::SoundHandle sound = getHandlerById(id);
+  if (!sound) return nullptr;
+  m.setVolume(channel, volume);
+  engine::PlayOptions options;
+  options.channel = channel;
+  options.loops = loops;
+  m.play(sound, options);
+  // Silenced music and narration still run, paused, so their timing goes on.
+  if (!musicOn()) pauseMusic();
+  if (!voiceOn()) pauseVoiceOff();
+  return sound;
+}
+
+void SoundManager::playFX(const std::string& id, int loops, const std::string&) {
+  engine::SoundHandle sound = getHandlerById(id);
+  if (!sound) return;
+  engine::PlayOptions options;
+  options.loops = loops;
+  const int channel = engine::mixer().play(sound, options);
+  if (channel == 0) return;
+  engine::mixer().setVolume(channel, 1);
+  pFXChannel = channel;
+}
+
+void SoundManager::playAmbience(const std::string& id) {
+  stopAmbience();
+  forcePlaySound(id, pAmbienceChannel, -1, pAmbienceVolume);
+}
+
+void SoundManager::stopAmbience() { stopChannel(pAmbienceChannel); }
+void SoundManager::pauseAmbience() { pauseChannel(pAmbienceChannel); }
+void SoundManager::resumeAmbience() { resumeChannel(pAmbienceChannel); }
+
+void SoundManager::playMusic(const std::string& id, int loops) {
+  auto& m = engine::mixer();
+  if (!m.isPlaying(pMusicChannel)) {
+    forcePlaySound(id, pMusicChannel, loops, pMusicVolume);
+    return;
+  }
+  m.fadeOut(pMusicChannel, kMusicFadeMs);
+  engine::runtime().timers().performWithDelay(
+      kMusicDelayMs,
+      [this, id, loops](const engine::TimerEvent&) {
+        forcePlaySound(id, pMusicChannel, loops, pMusicVolume);
+      },
+      1, engine::Lifetime(pAlive));
+}
+
+void SoundManager::stopMusic() { stopChannel(pMusicChannel); }
+void SoundManager::pauseMusic() { pauseChannel(pMusicChannel); }
+
+void SoundManager::resumeMusic() {
+  if (!musicOn()) return;
+  resumeChannel(pMusicChannel);
+}
+
+void SoundManager::playVoiceOff(const std::string& id) {
+  stopVoiceOff();
+  forcePlaySound(id, pVoiceOffChannel, 0, pVoiceOffVolume);
+}
+
+void SoundManager::stopVoiceOff() { stopChannel(pVoiceOffChannel); }
+void SoundManager::pauseVoiceOff() { pauseChannel(pVoiceOffChannel); }
+
+std::optional<double> SoundManager::getDuration(const std::string& id) const {
+  engine::SoundHandle sound = getHandlerById(id);
+  if (!sound) return std::nullopt;
+  return engine::mixer().getDuration(sound);
+}
+
+void SoundManager::destroy() {
+  auto& m = engine::mixer();
+  m.stop(0);
+  stopMusic();
+  stopAmbience();
+  stopVoiceOff();
+  if (pHandlers)
+    for (auto& [id, sound] : *pHandlers)
+      if (sound) m.dispose(sound);
+  pHandlers.reset();
+}
+
+}  // namespace fabula

@@ -1,0 +1,69 @@
+// The tale's sounds: narration, music and ambience each on a channel of their own (so a new
+// narration cuts the old one and music fades into music), and one-shot effects on free
+// channels. The user's music and voice settings act here, by pausing what they silence.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/audio/mixer.h"
+#include "engine/system/folders.h"
+
+namespace fabula {
+
+class SoundManager {
+ public:
+  SoundManager() = default;
+  SoundManager(const SoundManager&) = delete;
+  SoundManager& operator=(const SoundManager&) = delete;
+
+  // Channel volumes, and channels 1 to 4 kept out of the mixer's own choice.
+  void init();
+  // Loads the file (relative to the folder; the tale's base folder when not given) under id.
+  void preload(const std::string& id, const std::string& path,
+               std::optional<engine::Folder> folder = std::nullopt);
+  engine::SoundHandle getHandlerById(const std::string& id) const;
+
+  // The third value of the action is accepted and not used.
+  void playFX(const std::string& id, int loops = 0, const std::string& unused = {});
+  void playAmbience(const std::string& id);
+  void stopAmbience();
+  void pauseAmbience();
+  void resumeAmbience();
+  void playMusic(const std::string& id, int loops = 0);
+  void stopMusic();
+  void pauseMusic();
+  void resumeMusic();
+  void playVoiceOff(const std::string& id);
+  void stopVoiceOff();
+  void pauseVoiceOff();
+  // Stops the channel, plays the sound there at the volume, then lets the settings pause
+  // music and narration. Null when the id has no loaded sound.
+  engine::SoundHandle forcePlaySound(const std::string& id, int channel, int loops, double volume);
+  // Length in ms, or nothing for an id without a loaded sound.
+  std::optional<double> getDuration(const std::string& id) const;
+  // Stops every channel and frees every loaded sound.
+  void destroy();
+
+  int pAmbienceChannel = 1;
+  int pMusicChannel = 2;
+  int pVoiceOffChannel = 3;
+  int pFXChannel = 4;
+  double pAmbienceVolume = 0.05;
+  double pMusicVolume = 0.1;
+  double pVoiceOffVolume = 1;
+  std::optional<std::map<std::string, engine::SoundHandle>> pHandlers =
+      std::map<std::string, engine::SoundHandle>{};
+
+  static constexpr int kReservedChannels = 4;
+  static constexpr double kMusicFadeMs = 500;
+  static constexpr double kMusicDelayMs = 600;
+
+ private:
+  // The delayed music start holds this weakly.
+  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+};
+
+}  // namespace fabula

@@ -38,8 +38,10 @@ def render(text, lang, work, name):
         f.write(respell(text, lang))
     run(["espeak-ng", "-v", VOICES[lang], "-s", str(SPEED_WPM), "-p", str(PITCH), "-g", str(WORD_GAP),
          "-b", "1", "-f", txt, "-w", raw])
-    # 44.1 kHz mono; rumble and hiss trimmed, gentle fades, a pause before and after
+    # 44.1 kHz mono; rumble and hiss trimmed, a little warmth against the synthetic edge,
+    # gentle fades, a pause before and after
     run(["sox", "-R", raw, "-b", "16", "-r", str(RATE), "-c", "1", wav,
-         "highpass", "70", "lowpass", "9000", "pad", "0.3", "0.6",
+         "highpass", "70", "lowpass", "9000", "bass", "+2", "180", "treble", "-2", "5000",
+         "pad", "0.3", "0.6",
          "fade", "t", "0.02", "-0", "0.15", "gain", "-n", str(PEAK_DB)])
     return wav

@@ -27,3 +27,5 @@ SDL_VIDEODRIVER=dummy "$bin" update 3000
 echo "== real loop CPU use, 10 s each"
 SDL_VIDEODRIVER=x11 "$bin" idle 10
 SDL_VIDEODRIVER=x11 "$bin" busy 10
+echo "== scroll view with 15 thumbnails while it scrolls"
+SDL_VIDEODRIVER=dummy "$build/bench/bench_widgets" scroll software 900

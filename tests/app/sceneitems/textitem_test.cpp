@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/scenelayer.h"
+#include "app/core/booksystem/soundmanager.h"
 #include "app/core/booksystem/triggersinterface.h"
 #include "support.h"
 
@@ -223,4 +227,38 @@ TEST_F(TextItemTest, BuiltByTheLayerAsKindText) {
   EXPECT_EQ(found->item->pType, "textitem");
   EXPECT_TRUE(std::dynamic_pointer_cast<TextItem>(found->item));
   layer.destroy();
+}
+
+// Without test recorders, narration goes through the tale's sound manager, from the current
+// tale scene's sound folder.
+TEST_F(TextItemTest, NarrationGoesThroughTheTaleSoundManager) {
+  namespace fs = std::filesystem;
+  fabula::taleNarration() = saved;  // the shipped wiring
+  const std::string docs = std::string(FABULA_TEST_OUT) + "/narration";
+  fs::remove_all(docs);
+  engine::folders().setDocumentsDir(docs);
+  fs::create_directories(docs + "/tale/scene3/sound/en");
+  const std::string sample = std::string(FABULA_SOURCE_DIR) + "/assets/library/chispa/sound/en/fx_chirp.mp3";
+  fs::copy_file(sample, docs + "/tale/scene3/sound/en/p1.mp3");
+  fs::copy_file(sample, docs + "/tale/scene3/sound/en/p2.mp3");
+
+  fabula::gBookManager = std::make_shared<fabula::BookManager>();
+  fabula::gBookManager->pResourcesPath = "tale/";
+  fabula::gBookManager->pSceneId = "scene3";
+  fabula::gBookManager->pBasePath = engine::Folder::Documents;
+  fabula::gSoundManager = std::make_shared<fabula::SoundManager>();
+
+  auto item = make();
+  EXPECT_TRUE(fabula::gSoundManager->getHandlerById("p1.mp3"));
+  EXPECT_TRUE(fabula::gSoundManager->getHandlerById("p2.mp3"));
+  mixer->clearCalls();
+  item->nextParagraph(nullptr, &view);
+  EXPECT_TRUE(mixer->isPlaying(3));  // the narration channel
+  bool playedP2 = false;
+  for (const auto& c : mixer->calls()) playedP2 = playedP2 || (c.find("play") != std::string::npos && c.find("p2.mp3") != std::string::npos);
+  EXPECT_TRUE(playedP2);
+
+  item->destroy();
+  fabula::gSoundManager.reset();
+  fabula::gBookManager.reset();
 }

@@ -1,6 +1,8 @@
 // Paged text item: building the pages, cross-fading between them, starting their narration.
 #include "app/core/booksystem/sceneitems/textitem.h"
 
+#include <optional>
+
 #include "app/core/booksystem/triggersinterface.h"
 #include "app/globals.h"
 #include "app/util/localize.h"
@@ -23,10 +25,13 @@ namespace {
 
 // The shared services are used once they offer what the item needs; until then narration
 // is reported missing, once.
+[[maybe_unused]] std::string textOf(const std::string& s) { return s; }
+[[maybe_unused]] std::string textOf(const std::optional<std::string>& s) { return s.value_or(""); }
+
 template <class Book>
 std::string soundFolderOf(const Book* book) {
-  if constexpr (requires(const Book* b) { std::string(b->pResourcesPath) + std::string(b->pSceneId); }) {
-    if (book) return std::string(book->pResourcesPath) + std::string(book->pSceneId) + "/sound/";
+  if constexpr (requires(const Book* b) { textOf(b->pResourcesPath) + textOf(b->pSceneId); }) {
+    if (book) return textOf(book->pResourcesPath) + textOf(book->pSceneId) + "/sound/";
   }
   return "";
 }

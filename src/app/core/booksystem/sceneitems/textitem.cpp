@@ -1,8 +1,8 @@
 // Paged text item: building the pages, cross-fading between them, starting their narration.
 #include "app/core/booksystem/sceneitems/textitem.h"
 
-#include <optional>
-
+#include "app/core/booksystem/bookmanager.h"
+#include "app/core/booksystem/soundmanager.h"
 #include "app/core/booksystem/triggersinterface.h"
 #include "app/globals.h"
 #include "app/util/localize.h"
@@ -11,83 +11,20 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
-#if __has_include("app/core/booksystem/soundmanager.h")
-#include "app/core/booksystem/soundmanager.h"
-#define FABULA_HAS_SOUNDMANAGER 1
-#endif
-#if __has_include("app/core/booksystem/bookmanager.h")
-#include "app/core/booksystem/bookmanager.h"
-#define FABULA_HAS_BOOKMANAGER 1
-#endif
-
 namespace fabula {
 namespace {
-
-// The shared services are used once they offer what the item needs; until then narration
-// is reported missing, once.
-[[maybe_unused]] std::string textOf(const std::string& s) { return s; }
-[[maybe_unused]] std::string textOf(const std::optional<std::string>& s) { return s.value_or(""); }
-
-template <class Book>
-std::string soundFolderOf(const Book* book) {
-  if constexpr (requires(const Book* b) { textOf(b->pResourcesPath) + textOf(b->pSceneId); }) {
-    if (book) return textOf(book->pResourcesPath) + textOf(book->pSceneId) + "/sound/";
-  }
-  return "";
-}
-
-template <class Sounds>
-bool preloadWith(Sounds* sounds, const std::string& id, const std::string& path) {
-  if constexpr (requires(Sounds* s) { s->preload(id, path); }) {
-    if (sounds) {
-      sounds->preload(id, path);
-      return true;
-    }
-  }
-  return false;
-}
-
-template <class Sounds>
-bool playWith(Sounds* sounds, const std::string& id) {
-  if constexpr (requires(Sounds* s) { s->playVoiceOff(id); }) {
-    if (sounds) {
-      sounds->playVoiceOff(id);
-      return true;
-    }
-  }
-  return false;
-}
-
-void noSoundManager() {
-  static bool told = false;
-  if (told) return;
-  told = true;
-  engine::log("[Text Item] - Error: no tale sound manager, narration is not played");
-}
 
 TaleNarration defaultNarration() {
   TaleNarration n;
   n.soundFolder = [] {
-#ifdef FABULA_HAS_BOOKMANAGER
-    return soundFolderOf(gBookManager.get());
-#else
-    return std::string();
-#endif
+    if (!gBookManager) return std::string();
+    return gBookManager->pResourcesPath + gBookManager->pSceneId.value_or("") + "/sound/";
   };
   n.preload = [](const std::string& id, const std::string& path) {
-#ifdef FABULA_HAS_SOUNDMANAGER
-    if (preloadWith(gSoundManager.get(), id, path)) return;
-#endif
-    (void)id;
-    (void)path;
-    noSoundManager();
+    if (gSoundManager) gSoundManager->preload(id, path);
   };
   n.playVoiceOff = [](const std::string& id) {
-#ifdef FABULA_HAS_SOUNDMANAGER
-    if (playWith(gSoundManager.get(), id)) return;
-#endif
-    (void)id;
-    noSoundManager();
+    if (gSoundManager) gSoundManager->playVoiceOff(id);
   };
   return n;
 }

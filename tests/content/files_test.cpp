@@ -3,6 +3,7 @@
 // font table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -180,6 +181,85 @@ TEST(Fonts, EveryFontNameInUseMapsToABundledFontFile) {
   }
   for (const auto& name : used) EXPECT_TRUE(table.count(name)) << "fonts.txt has no font for " << name;
   EXPECT_TRUE(fs::is_directory(kAssets + "resource/fonts/licenses")) << "the fonts' licences are missing";
+}
+
+// The characters a TrueType font maps to a glyph (its Unicode cmap, format 4 or 12).
+std::set<char32_t> fontCharacters(const std::string& bytes) {
+  std::set<char32_t> out;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  auto u16 = [&](std::size_t i) -> std::uint32_t { return i + 2 <= n ? std::uint32_t(b[i] << 8 | b[i + 1]) : 0; };
+  auto u32 = [&](std::size_t i) -> std::uint32_t { return i + 4 <= n ? (u16(i) << 16 | u16(i + 2)) : 0; };
+  std::size_t cmap = 0;
+  for (std::uint32_t t = 0, count = u16(4); t < count; ++t)
+    if (bytes.compare(12 + 16 * t, 4, "cmap") == 0) cmap = u32(12 + 16 * t + 8);
+  if (cmap == 0) return out;
+  std::size_t best = 0;
+  int bestRank = 0;
+  for (std::uint32_t r = 0, count = u16(cmap + 2); r < count; ++r) {
+    const std::size_t rec = cmap + 4 + 8 * r;
+    const std::size_t sub = cmap + u32(rec + 4);
+    const std::uint32_t platform = u16(rec), encoding = u16(rec + 2), format = u16(sub);
+    const int rank = format == 12 ? 3 : (format == 4 && (platform == 0 || (platform == 3 && encoding == 1))) ? 2 : 0;
+    if (rank > bestRank) best = sub, bestRank = rank;
+  }
+  if (bestRank == 3) {
+    for (std::uint32_t g = 0, groups = u32(best + 12); g < groups; ++g)
+      for (std::uint32_t c = u32(best + 16 + 12 * g); c <= u32(best + 16 + 12 * g + 4) && c < 0x30000; ++c) out.insert(c);
+  } else if (bestRank == 2) {
+    const std::uint32_t segs = u16(best + 6) / 2;
+    const std::size_t ends = best + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs, ranges = deltas + 2 * segs;
+    for (std::uint32_t i = 0; i < segs; ++i) {
+      const std::uint32_t start = u16(starts + 2 * i), end = u16(ends + 2 * i), delta = u16(deltas + 2 * i), range = u16(ranges + 2 * i);
+      for (std::uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
+        std::uint32_t glyph = range == 0 ? (c + delta) & 0xFFFF : u16(ranges + 2 * i + range + 2 * (c - start));
+        if (range != 0 && glyph != 0) glyph = (glyph + delta) & 0xFFFF;
+        if (glyph != 0) out.insert(c);
+      }
+    }
+  }
+  return out;
+}
+
+std::u32string decodeUtf8(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = s[i];
+    const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (int k = 1; k < len && i + k < s.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out += cp;
+    i += len;
+  }
+  return out;
+}
+
+void collectTexts(const XmlNode& n, std::string& out) {
+  if ((n.name() == "translation" || n.name() == "original") && n.value()) out += *n.value();
+  for (const auto& c : n.children()) collectTexts(*c, out);
+}
+
+TEST(Fonts, EveryBundledFontDrawsEveryLetterTheTextsUse) {
+  // every shown text: the tale, the strings file, the screens, and the language names the code writes
+  std::string texts = "Español English Français François Deutsch Italiano 0123456789 - , ";
+  std::vector<std::string> files = {kTale + "book.xml", "strings.lan"};
+  for (const auto& e : fs::recursive_directory_iterator(kAssets + "resource"))
+    if (e.path().extension() == ".xml") files.push_back(fs::relative(e.path(), kAssets).string());
+  for (const auto& f : files)
+    if (auto doc = parse(f)) collectTexts(*doc, texts);
+  std::set<char32_t> needed;
+  for (char32_t c : decodeUtf8(texts))
+    if (c >= 0x20) needed.insert(c);
+  std::istringstream in(slurp(kAssets + "resource/fonts/fonts.txt").value_or(""));
+  std::set<std::string> fontFiles;
+  for (std::string line; std::getline(in, line);)
+    if (auto eq = line.find('='); eq != std::string::npos) fontFiles.insert(line.substr(eq + 1));
+  ASSERT_FALSE(fontFiles.empty());
+  for (const auto& file : fontFiles) {
+    const auto have = fontCharacters(slurp(kAssets + "resource/fonts/" + file).value_or(""));
+    ASSERT_FALSE(have.empty()) << file << " has no Unicode character map";
+    for (char32_t c : needed) EXPECT_TRUE(have.count(c)) << file << " has no glyph for U+" << std::hex << std::uppercase << unsigned(c);
+  }
 }
 
 }  // namespace

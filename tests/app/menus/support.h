@@ -1,0 +1,139 @@
+// Shared set-up of the menu tests: a headless device on the virtual clock, the real resource
+// folder, a documents folder of the test's own, the settings and progress stores, the app-wide
+// sounds on the simulated mixer, usage events and console lines captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/booksystem/config.h"
+#include "app/core/userdata/puzzlesdata.h"
+#include "app/globals.h"
+#include "app/scenes/menuscenes.h"
+#include "app/util/analytics.h"
+#include "app/util/localize.h"
+#include "engine/app/displayconfig.h"
+#include "engine/app/harness.h"
+#include "engine/audio/simmixer.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/system/folders.h"
+
+namespace menutest {
+
+struct LoggedEvent {
+  std::string name;
+  fabula::EventParams params;
+  bool hasParams = false;
+};
+
+class RecordingSink : public fabula::UsageEventSink {
+ public:
+  void start(const std::string&) override {}
+  void logEvent(std::string_view name, const fabula::EventParams* params) override {
+    events.push_back({std::string(name), params ? *params : fabula::EventParams{}, params != nullptr});
+  }
+  int count(const std::string& name) const {
+    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](auto& e) { return e.name == name; }));
+  }
+  const LoggedEvent* last(const std::string& name) const {
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+      if (it->name == name) return &*it;
+    return nullptr;
+  }
+  std::vector<LoggedEvent> events;
+};
+
+inline const std::string kSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"};
+
+class MenuTest : public ::testing::Test {
+ protected:
+  // A device of these pixels; the stores start empty in a fresh documents folder.
+  void start(int pixelWidth, int pixelHeight) {
+    engine::resetRuntime();
+    savedResources = engine::folders().resourceDir();
+    engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    documents = std::string(FABULA_TEST_OUT) + "/documents/" + name;
+    std::filesystem::remove_all(documents);
+    engine::folders().setDocumentsDir(documents);
+    savedConfig = engine::displayConfig();
+    harness = std::make_unique<engine::Harness>(pixelWidth, pixelHeight);
+    fabula::gYOffset = engine::displayConfig().yOffset();
+    mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    engine::setMixer(mixer);
+    mixer->reserveChannels(1);
+    for (const auto& s : kSounds) fabula::gSoundHandlers[s] = mixer->makeSound(s, s == "mainmusic" ? 60000 : 400);
+    mixer->clearCalls();
+    fabula::gConfig = std::make_shared<fabula::Config>("en");
+    fabula::gConfig->init();
+    fabula::_ = std::make_shared<fabula::Localize>("en");
+    fabula::_->init();
+    fabula::gPuzzlesData = std::make_shared<fabula::PuzzlesData>();
+    fabula::gPuzzlesData->loadFile();
+    sink = std::make_shared<RecordingSink>();
+    fabula::Analytics::setSink(sink);
+    engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
+    fabula::registerMenuScenes();
+  }
+  void SetUp() override { start(750, 1334); }
+  void TearDown() override {
+    engine::setLogSink({});
+    engine::resetRuntime();
+    harness.reset();
+    fabula::Analytics::setSink(nullptr);
+    fabula::gSoundHandlers.clear();
+    fabula::gConfig.reset();
+    fabula::_.reset();
+    fabula::gPuzzlesData.reset();
+    fabula::gYOffset = 0;
+    engine::setMixer(nullptr);
+    engine::displayConfig() = savedConfig;
+    engine::folders().setResourceDir(savedResources);
+  }
+
+  double now() const { return engine::runtime().clock().nowMs(); }
+  engine::SceneManager& scenes() { return engine::runtime().scenes(); }
+  // Runs frames until the condition holds or ms have passed; true when it held.
+  template <class F>
+  bool runUntil(F done, double ms = 5000) {
+    const double until = now() + ms;
+    while (!done() && now() < until) harness->frame();
+    return done();
+  }
+  // Times (virtual ms) at which the named sound started playing.
+  std::vector<double> playTimes(const std::string& sound) const {
+    std::vector<double> out;
+    for (const auto& c : mixer->calls()) {
+      if (c.find(" play ") == std::string::npos) continue;
+      if (c.find(" " + sound + " ") == std::string::npos) continue;
+      out.push_back(std::stod(c));
+    }
+    return out;
+  }
+  int plays(const std::string& sound) const { return static_cast<int>(playTimes(sound).size()); }
+  bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+  // Canvas position of a display object's anchor point.
+  engine::Point canvasPoint(const engine::ObjectPtr& o) const {
+    const engine::Point c = o->parent()->localToContent(o->x(), o->y());
+    const engine::Point zero = engine::displayConfig().canvasToContent(0, 0);
+    return {c.x - zero.x, c.y - zero.y};
+  }
+
+  std::unique_ptr<engine::Harness> harness;
+  std::shared_ptr<engine::SimulatedMixer> mixer;
+  std::shared_ptr<RecordingSink> sink;
+  std::vector<std::string> lines;
+  std::string documents, savedResources;
+  engine::DisplayConfig savedConfig;
+};
+
+}  // namespace menutest

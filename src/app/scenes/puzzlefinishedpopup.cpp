@@ -102,9 +102,9 @@ void PuzzleFinishedPopup::starFinished(VictoryStar& star) {
   }
 }
 
-void PuzzleFinishedPopup::stopCelebration() {
+void PuzzleFinishedPopup::stopCelebration(bool fadeMusic) {
   auto& mixer = engine::mixer();
-  if (mixer.isPlaying(kMusicChannel)) mixer.fadeOut(kMusicChannel, kMusicFadeOut);
+  if (fadeMusic && mixer.isPlaying(kMusicChannel)) mixer.fadeOut(kMusicChannel, kMusicFadeOut);
   if (pMusicTimer) engine::runtime().timers().cancel(pMusicTimer);
   pMusicTimer = 0;
   for (auto& star : pVictoryStars) {
@@ -115,12 +115,12 @@ void PuzzleFinishedPopup::stopCelebration() {
 
 bool PuzzleFinishedPopup::hideFinish(std::function<void()> after) {
   if (isHiding()) return false;
-  stopCelebration();
+  stopCelebration(true);
   return PopupPanel::hide(std::move(after));
 }
 
 void PuzzleFinishedPopup::hide(engine::Phase phase) {
-  if (phase == engine::Phase::Will && !isHiding()) stopCelebration();
+  if (phase == engine::Phase::Will && !isHiding()) stopCelebration(true);
   PopupPanel::hide(phase);
 }
 
@@ -140,7 +140,8 @@ void PuzzleFinishedPopup::onBookButton() {
 }
 
 void PuzzleFinishedPopup::destroy() {
-  stopCelebration();
+  // The exit has faded the music already; here only what still runs is stopped.
+  stopCelebration(false);
   for (auto& star : pVictoryStars)
     if (star->emitter) star->emitter->stop();
   pVictoryStars.clear();

@@ -51,7 +51,7 @@ class PuzzleFinishedPopup : public PopupPanel {
   void buildControls(const engine::SceneParams& params) override;
 
  private:
-  void stopCelebration();
+  void stopCelebration(bool fadeMusic);
   std::shared_ptr<int> pAlive = std::make_shared<int>(0);
 };
 

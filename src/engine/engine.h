@@ -27,6 +27,10 @@
 
 #include "engine/input/input.h"
 
+#include "engine/widget/button.h"
+#include "engine/widget/scrollview.h"
+#include "engine/widget/textfield.h"
+
 #include "engine/audio/chunk.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/sdlmixer.h"

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/core/runtime.h"
 
@@ -180,6 +181,11 @@ DisplayObject* Input::focus(int touchId) const {
   auto it = touches_.find(touchId);
   if (it == touches_.end()) return nullptr;
   return it->second.focus.lock().get();
+}
+
+void Input::cancelTap(int touchId) {
+  auto it = touches_.find(touchId);
+  if (it != touches_.end()) it->second.maxDistance = std::numeric_limits<float>::infinity();
 }
 
 void Input::reset() { touches_.clear(); }

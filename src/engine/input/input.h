@@ -57,6 +57,8 @@ class Input {
   void setFocus(const ObjectPtr& object, int touchId = 0);
   void setFocus(DisplayObject* object, int touchId = 0);
   DisplayObject* focus(int touchId = 0) const;
+  // This touch will not count as a tap when it lifts (it stopped a scroll view's glide).
+  void cancelTap(int touchId = 0);
 
   // Objects under the point that can receive touches, in dispatch order: top-most first,
   // a group after the children it holds there.

@@ -314,6 +314,8 @@ void ScrollView::notify(ScrollEvent e) {
 bool ScrollView::onTouch(const TouchEvent& e) {
   if (e.phase == TouchPhase::Began) {
     if (touchId_ && *touchId_ != e.id) return true;  // one finger scrolls; others are ignored
+    // A finger that stops a moving list only stops it: it does not also tap what it lands on.
+    if (isMoving()) input().cancelTap(e.id);
     input().setFocus(this, e.id);
     beginDrag(e);
     return true;

@@ -28,6 +28,7 @@ const char* scrollPhaseName(ScrollPhase p);
 
 // What the scroll view's listener hears: the finger's phases on the view (also for a touch
 // taken over from a child), and one "moved" with limitReached when a glide meets an end.
+// The view takes every touch that reaches it, whatever the listener returns.
 struct ScrollEvent {
   ScrollPhase phase = ScrollPhase::Began;
   float x = 0, y = 0;            // the touch, content coordinates (the last one for a glide)

@@ -334,3 +334,25 @@ TEST_F(ScrollViewTest, RemovedWhileGlidingItStopsQuietly) {
   EXPECT_EQ(y(v), where);
   EXPECT_FALSE(v->isMoving());
 }
+
+TEST_F(ScrollViewTest, ATouchThatStopsAGlideIsNoTap) {
+  auto v = makeView();
+  int taps = 0;
+  auto band = v->content()->child(3);
+  band->setTapHandler([&](const TouchEvent&) { return ++taps, true; });
+  v->scrollToPosition({.y = -200});  // band 3 (content 300..400) under y 200..300
+  down(200, 250);
+  frames();
+  up(200, 250);
+  EXPECT_EQ(taps, 1);
+  drag(200, 450, 200, 350, 3);
+  frames(2);
+  ASSERT_TRUE(v->isMoving());
+  const float caught = y(v);
+  down(200, 250);
+  frames();
+  up(200, 250);
+  EXPECT_EQ(taps, 1);
+  EXPECT_FALSE(v->isMoving());
+  EXPECT_EQ(y(v), caught);
+}

@@ -1,5 +1,6 @@
 """Builds the tale's texts and everything that goes with them: taleId.txt, book.xml, the
-text panel picture, the bundled fonts with their table and licences, and strings.lan.
+text panel picture, the bundled fonts with their table and licences, strings.lan, and the
+preview sheet docs/tale_scenes.png.
 Run by tools/content/tale/build.sh (part of `make content`)."""
 import os
 import subprocess
@@ -10,6 +11,7 @@ sys.path.insert(0, HERE)
 
 import book  # noqa: E402
 import fonts  # noqa: E402
+import preview  # noqa: E402
 import strings  # noqa: E402
 import texts  # noqa: E402
 
@@ -56,6 +58,7 @@ def main():
     write_panel()
     fonts.build(ASSETS)
     strings.build(ASSETS)
+    print("tale: wrote " + os.path.relpath(preview.build("en"), ROOT))
 
 
 if __name__ == "__main__":

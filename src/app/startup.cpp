@@ -1,0 +1,114 @@
+// The start-up sequence, step by step in its fixed order, and the end of the app.
+#include "app/startup.h"
+
+#include <ctime>
+#include <string>
+
+#include "app/core/booksystem/bookmanager.h"
+#include "app/core/booksystem/codeanimationmanager.h"
+#include "app/core/booksystem/config.h"
+#include "app/core/booksystem/soundmanager.h"
+#include "app/core/userdata/puzzlesdata.h"
+#include "app/globals.h"
+#include "app/scenes/boardscenes.h"
+#include "app/scenes/menuscenes.h"
+#include "app/util/analytics.h"
+#include "app/util/localize.h"
+#include "app/util/tablehelper.h"
+#include "engine/app/displayconfig.h"
+#include "engine/audio/mixer.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/system/device.h"
+#include "engine/system/folders.h"
+
+namespace fabula {
+namespace {
+
+// The app-wide sounds, in the order they are loaded.
+constexpr const char* kAppSounds[] = {"mainmusic", "finishpuzzlemusic", "tap",      "snap",
+                                      "sparkle",   "crowd",             "quillabee"};
+constexpr int kAppMusicChannel = 1;
+constexpr const char* kFirstScene = "splashscreen";
+constexpr double kSplashFadeMs = 300;
+
+}  // namespace
+
+void registerScenes() {
+  registerMenuScenes();
+  registerBoardScenes();
+}
+
+bool startup(const StartupOptions& options) {
+  // 1. The screen stays on while a child looks at the pictures.
+  engine::keepAwake(true);
+  // 2. A desktop window has no status bar to hide.
+  // 3. The helper functions are plain functions; the store comes from the platform.
+  gStore = engine::device().store;
+  // 4.
+  th = std::make_shared<TableHelper>();
+  // 5. The first draws after seeding are discarded.
+  engine::seedRandom(options.seed ? *options.seed : static_cast<uint32_t>(std::time(nullptr)));
+  engine::random(100);
+  engine::random(100);
+  // 6.
+  engine::mixer().reserveChannels(kAppMusicChannel);
+  // 7. A missing file is reported by the mixer; its key then holds nothing and plays nothing.
+  for (const char* key : kAppSounds) {
+    const std::string file = std::string("resource/sound/") + key + ".mp3";
+    gSoundHandlers[key] = engine::mixer().loadSound(engine::folders().path(engine::Folder::Resource, file));
+  }
+  // 8.
+  gYOffset = engine::displayConfig().yOffset();
+  // 9.
+  gPuzzlesData = std::make_shared<PuzzlesData>();
+  gPuzzlesData->loadFile();
+  // 10. Without the tale id and the analytics key the app cannot go on; the settings store
+  // has said why on the console.
+  gConfig = std::make_shared<Config>();
+  if (!gConfig->init()) return false;
+  // 11.
+  _ = std::make_shared<Localize>();
+  _->setLanguage(gConfig->getLanguage());
+  _->init();
+  // 12.
+  gBookManager = std::make_shared<BookManager>();
+  gBookManager->loadFromFile("book.xml", "library/" + gConfig->pTaleId + "/", engine::Folder::Resource);
+  // 13. Started later by the screens that use it.
+  gCodeAnimationsManager = std::make_shared<CodeAnimationManager>();
+  // 14.
+  gSoundManager = std::make_shared<SoundManager>();
+  gSoundManager->init();
+  // 15.
+  registerScenes();
+  engine::SceneOptions fade;
+  fade.effect = "fade";
+  fade.time = kSplashFadeMs;
+  engine::runtime().scenes().gotoScene(kFirstScene, fade);
+  // 16.
+  Analytics::init(engine::device().platformName, gConfig->pAnalyticsKey);
+  // 17.
+  Analytics::logEvent(events::kOpenApp, Analytics::openAppParams(gConfig->getLanguage()));
+  return true;
+}
+
+void shutdown() {
+  // Scenes first: their destroy may still reach the services.
+  engine::runtime().shutdown();
+  if (gCodeAnimationsManager) gCodeAnimationsManager->destroy();
+  if (gSoundManager) gSoundManager->destroy();
+  // The sounds are freed through the mixer, so they must go while it is open.
+  engine::mixer().stop(0);
+  for (auto& [key, sound] : gSoundHandlers)
+    if (sound) engine::mixer().dispose(sound);
+  gSoundHandlers.clear();
+  gSoundManager.reset();
+  gCodeAnimationsManager.reset();
+  gBookManager.reset();
+  _.reset();
+  gConfig.reset();
+  gPuzzlesData.reset();
+  th.reset();
+}
+
+}  // namespace fabula

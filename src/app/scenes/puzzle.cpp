@@ -201,8 +201,11 @@ void PuzzleScene::nextPuzzle() {
     }
   } else {
     const std::string tale = gConfig ? gConfig->pTaleId : std::string();
-    pReference = engine::Image::create("library/" + tale + "/page" + pPuzzleId + ".jpg", static_cast<float>(ow),
-                                       static_cast<float>(oh));
+    const std::string file = "library/" + tale + "/page" + pPuzzleId + ".jpg";
+    // The cutter has already reported a missing illustration; the reference then stays empty.
+    pReference = engine::fileExists(engine::folders().path(engine::Folder::Resource, file))
+                     ? engine::Image::create(file, static_cast<float>(ow), static_cast<float>(oh))
+                     : engine::Image::fromTexture(nullptr, static_cast<float>(ow), static_cast<float>(oh));
   }
   pReference->name = "reference";
   pReference->setHitTestable(false);

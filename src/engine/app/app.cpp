@@ -14,6 +14,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/system/photos.h"
+#include "engine/widget/textfield.h"
 
 #ifndef FABULA_VERSION
 #define FABULA_VERSION "0.1.0"
@@ -168,8 +169,10 @@ void App::pollEvents() {
       case SDL_TEXTINPUT: input().text(ev.text.text); break;
       case SDL_TEXTEDITING: input().editing(ev.edit.text, ev.edit.start, ev.edit.length); break;
       case SDL_KEYDOWN: {
-        if (ev.key.repeat) break;
         const SDL_Keycode k = ev.key.keysym.sym;
+        // Held editing keys repeat while a text field has the keyboard; other keys fire once.
+        const bool editingKey = k == SDLK_BACKSPACE || k == SDLK_DELETE || k == SDLK_LEFT || k == SDLK_RIGHT;
+        if (ev.key.repeat && !(editingKey && TextField::keyboardFocus())) break;
         if (k == SDLK_F11) {
           window_->setFullscreen(!window_->isFullscreen());
         } else if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) {

@@ -25,6 +25,13 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
+SpriteSequence frames(int start, int count) {
+  SpriteSequence q;
+  q.name = "frames";
+  q.start = start;
+  q.count = count;
+  return q;
+}
 const std::string kSheets = std::string(FABULA_SHARED_DIR) + "/corpus/spritesheets";
 
 struct Px {
@@ -78,7 +85,7 @@ class SheetTest : public ::testing::Test {
   int mismatches(const ImageSheetPtr& sheet, int index, Expected expected, std::string* first) {
     const SheetFrame* f = sheet->frame(index);
     root = Group::create();
-    auto s = Sprite::create(sheet, {{.name = "one", .start = index, .count = 1}});
+    auto s = Sprite::create(sheet, {frames(index, 1)});
     s->setAnchor(0, 0);
     root->insert(s);
     r->setView(sheet->scale(), 0, 0);
@@ -203,7 +210,7 @@ TEST_F(SheetTest, PackedFramesEqualThePackersInputs) {
   }
   // tall.png is red in its top three rows: drawn upright, red is on top.
   auto sheet = ImageSheet::load(dir + "/ftp-array.json");
-  auto s = Sprite::create(sheet, {{.name = "tall", .start = sheet->frameIndex("tall.png"), .count = 1}});
+  auto s = Sprite::create(sheet, {frames(sheet->frameIndex("tall.png"), 1)});
   s->setAnchor(0, 0);
   s->setPosition(100, 100);
   root = Group::create();
@@ -299,7 +306,7 @@ TEST_F(SheetTest, BadFilesGiveOneLine) {
     EXPECT_EQ(sheet != nullptr, c.loads);
     EXPECT_EQ(lines.size(), 1u);
     if (sheet) {
-      auto s = Sprite::create(sheet, {{.name = "all", .start = 1, .count = int(sheet->frameCount())}});
+      auto s = Sprite::create(sheet, {frames(1, int(sheet->frameCount()))});
       root = Group::create();
       root->insert(s);
       for (int i = 1; i <= 4; ++i) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/booksystem/scenelayer.h"
-#include "support.h"
+#include "../scenelayer/support.h"
 
 using fabula::SimpleTextItem;
 using scenetest::element;

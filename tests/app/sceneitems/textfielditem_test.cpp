@@ -6,7 +6,7 @@
 
 #include "app/core/booksystem/scenelayer.h"
 #include "engine/input/input.h"
-#include "support.h"
+#include "../scenelayer/support.h"
 
 using fabula::TextFieldItem;
 using scenetest::element;

@@ -10,7 +10,7 @@
 #include "app/core/booksystem/scenelayer.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/core/booksystem/triggersinterface.h"
-#include "support.h"
+#include "../scenelayer/support.h"
 
 using fabula::TextItem;
 using scenetest::element;

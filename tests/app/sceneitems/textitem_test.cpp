@@ -241,6 +241,10 @@ TEST_F(TextItemTest, NarrationGoesThroughTheTaleSoundManager) {
   const std::string sample = std::string(FABULA_SOURCE_DIR) + "/assets/library/chispa/sound/en/fx_chirp.mp3";
   fs::copy_file(sample, docs + "/tale/scene3/sound/en/p1.mp3");
   fs::copy_file(sample, docs + "/tale/scene3/sound/en/p2.mp3");
+  // Icons come from the tale's base folder too.
+  fs::create_directories(docs + "/resource/parentalgate");
+  fs::copy_file(std::string(FABULA_SOURCE_DIR) + "/assets/resource/parentalgate/slot.png",
+                docs + "/resource/parentalgate/slot.png");
 
   fabula::gBookManager = std::make_shared<fabula::BookManager>();
   fabula::gBookManager->pResourcesPath = "tale/";
@@ -248,7 +252,10 @@ TEST_F(TextItemTest, NarrationGoesThroughTheTaleSoundManager) {
   fabula::gBookManager->pBasePath = engine::Folder::Documents;
   fabula::gSoundManager = std::make_shared<fabula::SoundManager>();
 
+  engine::folders().setResourceDir(docs + "/no-resources");
   auto item = make();
+  EXPECT_FALSE(item->pPages[0].icon->isEmpty());
+  engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
   EXPECT_TRUE(fabula::gSoundManager->getHandlerById("p1.mp3"));
   EXPECT_TRUE(fabula::gSoundManager->getHandlerById("p2.mp3"));
   mixer->clearCalls();

@@ -51,7 +51,8 @@ engine::ObjectPtr TextItem::build(const std::string& id, const XmlNodePtr& eleme
                                   engine::Folder basePath, const SceneItemPtr& parent) {
   pId = id;
   pParentItem = parent;
-  pBasePath = basePath;
+  // Icons are the tale's pictures; outside a tale the layer's own folder is all there is.
+  pBasePath = gBookManager ? gBookManager->pBasePath : basePath;
   pGroup = engine::Group::create();
   pGroup->setAnchorChildren(true);
   pDisplayGroup = pGroup;

@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
     }
     fabula::StartupOptions startup;
     // Headless runs repeat exactly: their seed is given, or the runner's own.
-    if (options.seed) startup.seed = options.seed;
-    else if (options.headless) startup.seed = 1;
+    if (options.seed)
+      startup.seed = options.seed;
+    else if (options.headless)
+      startup.seed = 1;
     if (fabula::startup(startup)) status = app.run();
     fabula::shutdown();
     engine::shutdownServices();

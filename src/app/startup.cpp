@@ -26,8 +26,8 @@ namespace fabula {
 namespace {
 
 // The app-wide sounds, in the order they are loaded.
-constexpr const char* kAppSounds[] = {"mainmusic", "finishpuzzlemusic", "tap",      "snap",
-                                      "sparkle",   "crowd",             "quillabee"};
+constexpr const char* kAppSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle",
+                                      "crowd",     "quillabee"};
 constexpr int kAppMusicChannel = 1;
 constexpr const char* kFirstScene = "splashscreen";
 constexpr double kSplashFadeMs = 300;
@@ -56,7 +56,8 @@ bool startup(const StartupOptions& options) {
   // 7. A missing file is reported by the mixer; its key then holds nothing and plays nothing.
   for (const char* key : kAppSounds) {
     const std::string file = std::string("resource/sound/") + key + ".mp3";
-    gSoundHandlers[key] = engine::mixer().loadSound(engine::folders().path(engine::Folder::Resource, file));
+    gSoundHandlers[key] =
+        engine::mixer().loadSound(engine::folders().path(engine::Folder::Resource, file));
   }
   // 8.
   gYOffset = engine::displayConfig().yOffset();
@@ -73,7 +74,8 @@ bool startup(const StartupOptions& options) {
   _->init();
   // 12.
   gBookManager = std::make_shared<BookManager>();
-  gBookManager->loadFromFile("book.xml", "library/" + gConfig->pTaleId + "/", engine::Folder::Resource);
+  gBookManager->loadFromFile("book.xml", "library/" + gConfig->pTaleId + "/",
+                             engine::Folder::Resource);
   // 13. Started later by the screens that use it.
   gCodeAnimationsManager = std::make_shared<CodeAnimationManager>();
   // 14.

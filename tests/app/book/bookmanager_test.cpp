@@ -111,7 +111,8 @@ TEST_F(Book, AMalformedFileIsReportedOnceAndLeavesNoScenes) {
   BookManager b;
   load(b, "roto");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("[Book Manager] - Error: Book file cannot be read: book.xml (", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("[Book Manager] - Error: Book file cannot be read: book.xml (", 0), 0u)
+      << lines[0];
   EXPECT_TRUE(b.pScenes.empty());
   EXPECT_FALSE(b.pBookXML);
 }

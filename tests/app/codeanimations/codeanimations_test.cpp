@@ -1,7 +1,5 @@
 // Formula-driven decorations, frame by frame on the virtual clock: ticker wrap-around and
 // speeds, float angles and their reset, thunder bursts, and the run's start and end.
-#include "app/core/booksystem/codeanimationmanager.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/booksystem/codeanimationmanager.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -48,7 +47,8 @@ class CodeAnimations : public ::testing::Test {
 TEST_F(CodeAnimations, TickerWrapsPastABoundButStaysOnIt) {
   manager->init();
   auto o = object(90, 5);
-  ASSERT_TRUE(manager->addAnimation(o, "ticker", std::vector<std::string>{"0", "100", "20", "20", "right"}));
+  ASSERT_TRUE(manager->addAnimation(o, "ticker",
+                                    std::vector<std::string>{"0", "100", "20", "20", "right"}));
   std::vector<float> xs;
   for (int i = 0; i < 8; ++i) {
     frame();
@@ -72,7 +72,8 @@ TEST_F(CodeAnimations, TickerSpeedFixedOrDrawnOnceInTenths) {
   manager->init();
   for (const char* p4 : {"20", "5", "", "x"}) {  // p4 not above p3: exactly p3 / 10
     auto o = object(0, 0);
-    auto a = manager->addAnimation(o, "ticker", std::vector<std::string>{"-1000", "1000", "20", p4, "right"});
+    auto a = manager->addAnimation(o, "ticker",
+                                   std::vector<std::string>{"-1000", "1000", "20", p4, "right"});
     ASSERT_TRUE(a) << p4;
     EXPECT_DOUBLE_EQ(a->speedX, 2.0) << p4;
   }
@@ -89,7 +90,8 @@ TEST_F(CodeAnimations, TickerSpeedFixedOrDrawnOnceInTenths) {
 
   // Drawn once: the step stays the same frame after frame.
   auto o = object(0, 0);
-  auto a = manager->addAnimation(o, "ticker", std::vector<std::string>{"-1000", "1000", "10", "30", "right"});
+  auto a = manager->addAnimation(o, "ticker",
+                                 std::vector<std::string>{"-1000", "1000", "10", "30", "right"});
   frame();
   const float step = o->x();
   frame();
@@ -103,11 +105,13 @@ TEST_F(CodeAnimations, TickerDirections) {
   struct Case {
     const char* direction;
     float dx, dy;
-  } cases[] = {{"top", 0, -1}, {"bottom", 0, 1}, {"left", -1, 0}, {"right", 1, 0}, {"up", 0, 0}, {"", 0, 0}};
+  } cases[] = {{"top", 0, -1},  {"bottom", 0, 1}, {"left", -1, 0},
+               {"right", 1, 0}, {"up", 0, 0},     {"", 0, 0}};
   std::vector<engine::ObjectPtr> objects;
   for (const auto& c : cases) {
     objects.push_back(object(50, 50));
-    manager->addAnimation(objects.back(), "ticker", std::vector<std::string>{"0", "100", "10", "0", c.direction});
+    manager->addAnimation(objects.back(), "ticker",
+                          std::vector<std::string>{"0", "100", "10", "0", c.direction});
   }
   frame();
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -174,7 +178,8 @@ TEST_F(CodeAnimations, FloatAngleAboveTwoPiShowsOnceThenRestartsAtZero) {
 TEST_F(CodeAnimations, FloatDrawsSpeedsAndAmplitudesInRange) {
   manager->init();
   for (int i = 0; i < 200; ++i) {
-    auto a = manager->addAnimation(object(0, 0), "float", std::vector<std::string>{"5", "9", "2", "6"});
+    auto a =
+        manager->addAnimation(object(0, 0), "float", std::vector<std::string>{"5", "9", "2", "6"});
     for (double amp : {a->xamplitude, a->yamplitude}) {
       EXPECT_GE(amp, 6);
       EXPECT_LE(amp, 9);
@@ -263,7 +268,8 @@ TEST_F(CodeAnimations, DestroyDuringABurstCancelsThePendingFlicker) {
 TEST_F(CodeAnimations, RunsStartAndEnd) {
   // Before init nothing moves: there is no registration yet.
   auto early = object(0, 0);
-  ASSERT_TRUE(manager->addAnimation(early, "ticker", std::vector<std::string>{"0", "100", "10", "", "right"}));
+  ASSERT_TRUE(manager->addAnimation(early, "ticker",
+                                    std::vector<std::string>{"0", "100", "10", "", "right"}));
   frame();
   EXPECT_EQ(early->x(), 0);
 

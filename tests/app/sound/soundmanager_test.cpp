@@ -25,7 +25,8 @@ class Sound : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::resetRuntime();
-    sim = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    sim =
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(sim);
     fabula::gConfig = std::make_shared<fabula::Config>("es");
     engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });

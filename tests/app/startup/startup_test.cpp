@@ -74,7 +74,8 @@ class Startup : public ::testing::Test {
   // The headless device, the simulated mixer and captured console lines.
   void open(int w = 1125, int h = 2436) {
     harness = std::make_unique<engine::Harness>(w, h, 1);
-    mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    mixer =
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(mixer);
     engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
   }
@@ -110,7 +111,8 @@ TEST_F(Startup, ReachesTheFirstSceneWithTheSharedStateInPlace) {
   EXPECT_EQ(fabula::gStore, "amazon");
   EXPECT_TRUE(fabula::th);
   // The seven sounds, loaded first and in their order, before the tale's channels.
-  const char* keys[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"};
+  const char* keys[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle",
+                        "crowd",     "quillabee"};
   ASSERT_EQ(fabula::gSoundHandlers.size(), 7u);
   std::vector<std::string> loads;
   for (const auto& c : mixer->calls())
@@ -119,7 +121,8 @@ TEST_F(Startup, ReachesTheFirstSceneWithTheSharedStateInPlace) {
   for (size_t i = 0; i < 7; ++i) {
     ASSERT_TRUE(fabula::gSoundHandlers[keys[i]]) << keys[i];
     EXPECT_GT(fabula::gSoundHandlers[keys[i]]->durationMs(), 0) << keys[i];
-    EXPECT_NE(loads[i].find(std::string("/resource/sound/") + keys[i] + ".mp3"), std::string::npos) << loads[i];
+    EXPECT_NE(loads[i].find(std::string("/resource/sound/") + keys[i] + ".mp3"), std::string::npos)
+        << loads[i];
   }
   EXPECT_EQ(mixer->calls().front(), "0 reserve 1");
   EXPECT_EQ(mixer->reservedChannels(), 4);
@@ -197,7 +200,8 @@ TEST_F(Startup, ABrokenIdentityFileStopsWithOneLine) {
   struct Case {
     const char* name;
     std::optional<std::string> taleId;
-  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"one line", "chispa\n"}, {"no id", "\nKEY\nen\n"}};
+  } cases[] = {
+      {"missing", std::nullopt}, {"empty", ""}, {"one line", "chispa\n"}, {"no id", "\nKEY\nen\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root);
@@ -223,7 +227,8 @@ TEST_F(Startup, AMissingTaleStillOpensTheApp) {
   resourcesWithTaleId("nada\nKEY\nes\nen\n");
   open();
   ASSERT_TRUE(fabula::startup({.seed = 1}));
-  EXPECT_TRUE(std::find(lines.begin(), lines.end(), "[Book Manager] - Error: Book file doesn't exist: book.xml") !=
+  EXPECT_TRUE(std::find(lines.begin(), lines.end(),
+                        "[Book Manager] - Error: Book file doesn't exist: book.xml") !=
               lines.end());
   EXPECT_TRUE(fabula::gBookManager->pScenes.empty());
   harness->wait(300);

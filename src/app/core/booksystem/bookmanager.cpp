@@ -25,7 +25,8 @@ void BookManager::loadFromFile(const std::string& fileName, const std::string& c
   }
   XmlParseResult r = parser.readFile(path, baseFolder);
   if (!r) {
-    engine::log(std::string(kTag) + "Error: Book file cannot be read: " + fileName + " (" + r.error + ")");
+    engine::log(std::string(kTag) + "Error: Book file cannot be read: " + fileName + " (" +
+                r.error + ")");
     return;
   }
   pBookXML = r.document;
@@ -52,7 +53,8 @@ void BookManager::parseBook(const XmlNode& document) {
   const XmlNode* scenes = book->first("scenes");
   if (scenes) {
     for (const auto& scene : scenes->child("scene"))
-      pScenes.push_back({scene->attr("@id").value_or(""), scene->attr("@type").value_or(""), scene});
+      pScenes.push_back(
+          {scene->attr("@id").value_or(""), scene->attr("@type").value_or(""), scene});
   }
   if (pScenes.empty()) engine::log(std::string(kTag) + "Error: Book has no scenes: " + pId);
 }

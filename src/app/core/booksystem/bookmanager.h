@@ -30,7 +30,8 @@ class BookManager {
 
   // Reads pResourcesPath + fileName from the base folder. A missing or unreadable file
   // prints one line and leaves the tale without scenes.
-  void loadFromFile(const std::string& fileName, const std::string& contentFolder, engine::Folder baseFolder);
+  void loadFromFile(const std::string& fileName, const std::string& contentFolder,
+                    engine::Folder baseFolder);
   // Fills the fields from a parsed document (its `book` element).
   void parseBook(const XmlNode& document);
   // The first scene entry with that id; nothing when there is none.

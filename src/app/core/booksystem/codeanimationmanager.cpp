@@ -17,7 +17,8 @@ constexpr const char* kTag = "[Code Animations] - ";
 
 // random(hi - lo) + lo when both are given and hi is above lo, else `otherwise`. A gap
 // below one whole unit leaves nothing to draw from, so it counts as no gap.
-double drawAbove(const std::optional<double>& lo, const std::optional<double>& hi, double otherwise) {
+double drawAbove(const std::optional<double>& lo, const std::optional<double>& hi,
+                 double otherwise) {
   if (!lo || !hi || !(*hi > *lo)) return otherwise;
   const double gap = std::floor(*hi - *lo);
   if (gap < 1) return otherwise;
@@ -65,7 +66,8 @@ CodeAnimationPtr CodeAnimationManager::addAnimation(const engine::ObjectPtr& dis
                                                     const std::vector<double>& params) {
   std::vector<Param> p;
   p.reserve(params.size());
-  for (double v : params) p.push_back({std::isfinite(v) ? std::optional<double>(v) : std::nullopt, {}});
+  for (double v : params)
+    p.push_back({std::isfinite(v) ? std::optional<double>(v) : std::nullopt, {}});
   return add(displayObject, type, p);
 }
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -55,65 +56,128 @@ const char* scrollPhaseName(ScrollPhase p) {
   return "?";
 }
 
-// ---- The scroll bar: a three-slice image along the view's right edge ----
+// ---- The scroll bar: three slices of a picture along the view's right edge ----
+
+// One slice: a region of the picture in texture pixels, its size in content units, and whether
+// the region holds it turned 90° clockwise (as packed sheets store some frames).
+struct ScrollView::Slice {
+  float x = 0, y = 0, w = 0, h = 0;
+  float width = 0, height = 0;
+  bool rotated = false;
+  // Texture coordinates of the slice's point (u, v) in 0..1, pulled in half a texel at every
+  // edge so that filtering never mixes a neighbouring frame in.
+  SDL_FPoint uv(float u, float v, float texW, float texH) const {
+    const float pw = rotated ? h : w, ph = rotated ? w : h;  // unturned size in pixels
+    u = std::clamp(u, 0.5f / pw, 1 - 0.5f / pw);
+    v = std::clamp(v, 0.5f / ph, 1 - 0.5f / ph);
+    const float px = rotated ? x + (1 - v) * w : x + u * w;
+    const float py = rotated ? y + u * h : y + v * h;
+    return {px / texW, py / texH};
+  }
+};
 
 class ScrollView::Bar : public DisplayObject {
  public:
-  Bar(const ScrollView& view, TexturePtr tex) : view_(view), tex_(std::move(tex)) {
+  Bar(const ScrollView& view, TexturePtr tex, std::array<Slice, 3> slices)
+      : view_(view), tex_(std::move(tex)), slices_(slices) {
     setAnchor(0, 0);
     setHitTestable(false);
   }
-  float width() const override { return tex_ ? tex_->width() : 0; }
+  float width() const override { return slices_[1].width; }
   float height() const override { return view_.h_; }
   Rect localBounds() const override { return {0, 0, width(), height()}; }
 
   void draw(Renderer& r, float parentAlpha) const override {
-    if (!tex_ || tex_->pixelHeight() < 3) return;
+    if (!tex_) return;
     const float range = view_.maxY() - view_.minY();
     if (range <= 0.5f) return;  // everything fits: no bar
     const float y = view_.content_->y();
-    const float capH = tex_->height() / 3, w = width();
+    const float capTop = slices_[0].height, capBottom = slices_[2].height, w = width();
     const float track = view_.h_ - 2 * kBarInset;
     if (track <= 0) return;
     float len = track * view_.h_ / (view_.h_ + range);
     const float over = y > view_.maxY() ? y - view_.maxY() : y < view_.minY() ? view_.minY() - y : 0;
-    len = std::clamp(len - over, std::min(2 * capH, track), track);
+    len = std::clamp(len - over, std::min(capTop + capBottom, track), track);
     const float f = std::clamp((view_.maxY() - y) / range, 0.f, 1.f);
     const float top = kBarInset + f * (track - len);
-    const float cap = std::min(capH, len / 2);
+    const float shrink = std::min(1.f, len / std::max(capTop + capBottom, 1e-3f));
 
     SDL_Texture* t = tex_->sdl(r.sdl());
     if (!t) return;
     const auto m = r.pixelMatrix(*this);
     const float a = std::clamp(parentAlpha * alpha() * tint().a, 0.f, 1.f);
-    const SDL_Color col{static_cast<Uint8>(std::lround(tint().r * 255)), static_cast<Uint8>(std::lround(tint().g * 255)),
-                        static_cast<Uint8>(std::lround(tint().b * 255)), static_cast<Uint8>(std::lround(a * 255))};
+    const auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    const SDL_Color col{byte(tint().r), byte(tint().g), byte(tint().b), byte(a)};
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureAlphaMod(t, 255);
     SDL_SetTextureColorMod(t, 255, 255, 255);
-    // Texture rows of the three frames, pulled in half a texel where frames meet so that
-    // filtering never mixes a neighbour in.
-    const float H = static_cast<float>(tex_->pixelHeight()), third = H / 3;
-    const float v[6] = {0, (third - 0.5f) / H, (third + 0.5f) / H, (2 * third - 0.5f) / H, (2 * third + 0.5f) / H, 1};
-    const float ys[6] = {top, top + cap, top + cap, top + len - cap, top + len - cap, top + len};
+    const float texW = static_cast<float>(tex_->pixelWidth()), texH = static_cast<float>(tex_->pixelHeight());
+    const float ys[4] = {top, top + capTop * shrink, top + len - capBottom * shrink, top + len};
     SDL_Vertex vert[12];
     int idx[18];
+    int quads = 0;
     for (int s = 0; s < 3; ++s) {
-      const float y0 = ys[2 * s], y1 = ys[2 * s + 1];
+      const float y0 = ys[s], y1 = ys[s + 1];
+      if (slices_[s].rotated) continue;  // drawn below
       const Point p[4] = {m.apply(0, y0), m.apply(w, y0), m.apply(w, y1), m.apply(0, y1)};
-      const float uv[4][2] = {{0, v[2 * s]}, {1, v[2 * s]}, {1, v[2 * s + 1]}, {0, v[2 * s + 1]}};
-      for (int k = 0; k < 4; ++k) vert[4 * s + k] = {{p[k].x, p[k].y}, col, {uv[k][0], uv[k][1]}};
-      const int base = 4 * s;
+      const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      for (int k = 0; k < 4; ++k)
+        vert[4 * quads + k] = {{p[k].x, p[k].y}, col, slices_[s].uv(uv[k][0], uv[k][1], texW, texH)};
+      const int base = 4 * quads;
       const int tri[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
-      std::copy(tri, tri + 6, idx + 6 * s);
+      std::copy(tri, tri + 6, idx + 6 * quads);
+      ++quads;
     }
-    SDL_RenderGeometry(r.sdl(), t, vert, 12, idx, 18);
+    if (quads) SDL_RenderGeometry(r.sdl(), t, vert, 4 * quads, idx, 6 * quads);
+    // A frame stored turned: its region drawn turned back (the software renderer's shortcut for
+    // rectangles would ignore a turn given only by texture coordinates).
+    const float scale = std::hypot(m.a, m.b), angle = std::atan2(m.b, m.a) * 180.f / 3.14159265f;
+    for (int s = 0; s < 3; ++s) {
+      if (!slices_[s].rotated) continue;
+      const Slice& sl = slices_[s];
+      const float y0 = ys[s], y1 = ys[s + 1];
+      const Point c = m.apply(w / 2, (y0 + y1) / 2);
+      const float dw = (y1 - y0) * scale, dh = w * scale;  // the region's size on screen before the turn
+      const SDL_Rect src{static_cast<int>(sl.x), static_cast<int>(sl.y), static_cast<int>(sl.w), static_cast<int>(sl.h)};
+      const SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw, dh};
+      SDL_SetTextureAlphaMod(t, col.a);
+      SDL_SetTextureColorMod(t, col.r, col.g, col.b);
+      SDL_RenderCopyExF(r.sdl(), t, &src, &dst, angle - 90, nullptr, SDL_FLIP_NONE);
+    }
   }
 
  private:
   const ScrollView& view_;
   TexturePtr tex_;
+  std::array<Slice, 3> slices_;
 };
+
+namespace {
+// The three slices of a picture cut in equal thirds, top to bottom.
+bool slicesOfImage(const TexturePtr& tex, std::array<ScrollView::Slice, 3>& out) {
+  if (!tex || tex->pixelHeight() < 3) return false;
+  const float third = tex->pixelHeight() / 3.f;
+  for (int i = 0; i < 3; ++i)
+    out[i] = {0, i * third, float(tex->pixelWidth()), third, tex->width(), tex->height() / 3, false};
+  return true;
+}
+
+// Frames 1, 2 and 3 of a sheet.
+bool slicesOfSheet(const ImageSheet& sheet, std::array<ScrollView::Slice, 3>& out) {
+  if (!sheet.texture()) return false;
+  for (int i = 0; i < 3; ++i) {
+    const SheetFrame* f = sheet.frame(i + 1);
+    if (!f || !f->valid || f->rw <= 0 || f->rh <= 0) {
+      log("ScrollView: the scroll bar sheet needs three frames (top, middle, bottom); frame " + std::to_string(i + 1) +
+          " is missing or unusable");
+      return false;
+    }
+    out[i] = {f->rx, f->ry, f->rw, f->rh, f->trimW > 0 ? f->trimW : f->sourceW, f->trimH > 0 ? f->trimH : f->sourceH,
+              f->rotated};
+  }
+  return true;
+}
+}  // namespace
 
 // ---- Creation and content ----
 
@@ -139,10 +203,20 @@ std::shared_ptr<ScrollView> ScrollView::create(const ScrollViewOptions& o) {
   v->Group::insert(v->hitArea_);
   v->Group::insert(v->content_);
   if (!o.hideScrollBar) {
-    TexturePtr tex = o.scrollBarTexture;
-    if (!tex && !o.scrollBarImage.empty()) tex = textures().load(joinPath(folders().resourceDir(), o.scrollBarImage));
+    std::array<Slice, 3> slices;
+    TexturePtr tex;
+    if (o.scrollBarSheet && slicesOfSheet(*o.scrollBarSheet, slices)) {
+      tex = o.scrollBarSheet->texture();
+    } else {
+      tex = o.scrollBarTexture;
+      if (!tex && !o.scrollBarImage.empty()) tex = textures().load(joinPath(folders().resourceDir(), o.scrollBarImage));
+      if (tex && !slicesOfImage(tex, slices)) {
+        log("ScrollView: the scroll bar picture is too small to cut in three");
+        tex.reset();
+      }
+    }
     if (tex) {
-      v->bar_ = std::make_shared<Bar>(*v, tex);
+      v->bar_ = std::make_shared<Bar>(*v, tex, slices);
       v->bar_->setX(v->w_ - v->bar_->width() - kBarInset);
       v->Group::insert(v->bar_);
     }

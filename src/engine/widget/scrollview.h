@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/events.h"
+#include "engine/display/imagesheet.h"
 #include "engine/display/object.h"
 #include "engine/input/input.h"
 #include "engine/render/texture.h"
@@ -45,10 +46,12 @@ struct ScrollViewOptions {
   bool horizontalScrollDisabled = false, verticalScrollDisabled = false;
   // At the ends the content rests this far inside the view's edges.
   float topPadding = 0, bottomPadding = 0, leftPadding = 0, rightPadding = 0;
-  // The scroll bar's image, read from the resource folder: three frames of equal height stacked
-  // top to bottom (top cap, middle stretched to length, bottom cap). Empty: no bar.
+  // The scroll bar: an image sheet whose frames 1, 2 and 3 are the top cap, the middle
+  // (stretched to the bar's length) and the bottom cap; or a picture (a file in the resource
+  // folder, or a ready texture) holding those three as equal thirds stacked top to bottom.
+  // The sheet wins, then the texture. None: no bar.
+  ImageSheetPtr scrollBarSheet;
   std::string scrollBarImage;
-  // Or a ready texture laid out the same way (wins over the file).
   TexturePtr scrollBarTexture;
   bool hideScrollBar = false;
   // How much of its speed a glide keeps per millisecond (0.997 keeps 37 % after a third of a second).
@@ -59,10 +62,10 @@ struct ScrollViewOptions {
 // A programmatic scroll. x and y are content positions (see getContentPosition); an absent one
 // stays. They are not limited to the ends: code may place the content anywhere.
 struct ScrollToOptions {
-  std::optional<float> x, y;
+  std::optional<float> x{}, y{};
   double time = 0;  // ms; 0 moves at once and calls onComplete before returning
   Ease ease = ease::outQuad;
-  std::function<void()> onComplete;
+  std::function<void()> onComplete{};
 };
 
 class ScrollView : public Group {
@@ -119,6 +122,11 @@ class ScrollView : public Group {
 
  private:
   class Bar;
+
+ public:
+  struct Slice;
+
+ private:
   enum class Motion { Idle, Glide, Spring };
   struct Axis {
     Motion motion = Motion::Idle;

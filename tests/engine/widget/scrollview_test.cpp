@@ -2,7 +2,11 @@
 // on rendered pixels and in hit tests, programmatic scrolls, the scroll bar and locked axes.
 #include "engine/widget/scrollview.h"
 
+#include <SDL_image.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/tween/tween.h"
 #include "widgettest.h"
@@ -57,7 +61,9 @@ TEST_F(ScrollViewTest, FlickGlidesOnSlowingDownAndComesToRest) {
   // Keeps going the way the finger went, each frame less far than the one before.
   for (size_t i = 1; i + 1 < ys.size(); ++i) {
     EXPECT_LT(ys[i], ys[i - 1]) << "frame " << i;
-    if (i >= 2) EXPECT_LT(ys[i - 1] - ys[i], ys[i - 2] - ys[i - 1] + 1e-3) << "frame " << i;
+    if (i >= 2) {
+      EXPECT_LT(ys[i - 1] - ys[i], ys[i - 2] - ys[i - 1] + 1e-3) << "frame " << i;
+    }
   }
   EXPECT_LT(ys.back(), released - 100);
   EXPECT_GE(ys.back(), -600);  // 1000 of content in a 400 window
@@ -355,4 +361,48 @@ TEST_F(ScrollViewTest, ATouchThatStopsAGlideIsNoTap) {
   EXPECT_EQ(taps, 1);
   EXPECT_FALSE(v->isMoving());
   EXPECT_EQ(y(v), caught);
+}
+
+TEST_F(ScrollViewTest, ScrollBarFramesComeFromAnImageSheetTurnedFramesIncluded) {
+  textures().setPixelScale(1);
+  auto r = Renderer::createHeadless(400, 600);
+  ASSERT_TRUE(r);
+  // A 24 × 8 sheet: red top cap, green middle, and the bottom cap (8 × 8, blue above white)
+  // stored turned 90° clockwise, so its blue half is the region's right half.
+  const auto dir = std::filesystem::path(FABULA_TEST_OUT) / "scrollbar-sheet";
+  std::filesystem::create_directories(dir);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 24, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_TRUE(s);
+  auto fill = [&](int x, int w, Uint32 argb) {
+    SDL_Rect rr{x, 0, w, 8};
+    SDL_FillRect(s, &rr, argb);
+  };
+  fill(0, 8, 0xFFFF0000);
+  fill(8, 8, 0xFF00FF00);
+  fill(16, 4, 0xFFFFFFFF);
+  fill(20, 4, 0xFF0000FF);
+  ASSERT_EQ(IMG_SavePNG(s, (dir / "bar.png").c_str()), 0);
+  SDL_FreeSurface(s);
+  std::ofstream(dir / "bar.json") << R"({"frames": {
+    "top": {"frame": {"x": 0, "y": 0, "w": 8, "h": 8}, "rotated": false, "trimmed": false,
+            "spriteSourceSize": {"x": 0, "y": 0, "w": 8, "h": 8}, "sourceSize": {"w": 8, "h": 8}},
+    "middle": {"frame": {"x": 8, "y": 0, "w": 8, "h": 8}, "rotated": false, "trimmed": false,
+               "spriteSourceSize": {"x": 0, "y": 0, "w": 8, "h": 8}, "sourceSize": {"w": 8, "h": 8}},
+    "bottom": {"frame": {"x": 16, "y": 0, "w": 8, "h": 8}, "rotated": true, "trimmed": false,
+               "spriteSourceSize": {"x": 0, "y": 0, "w": 8, "h": 8}, "sourceSize": {"w": 8, "h": 8}}},
+    "meta": {"image": "bar.png", "size": {"w": 24, "h": 8}, "scale": "1"}})";
+  ScrollViewOptions o;
+  o.scrollBarSheet = ImageSheet::load((dir / "bar.json").string());
+  ASSERT_TRUE(o.scrollBarSheet);
+  auto v = makeView(o);
+  for (auto& c : v->content()->children()) std::static_pointer_cast<Rectangle>(c)->setFillColor({0, 0, 0, 1});
+  r->drawTree(*root);
+  // The bar: 8 wide at x 290..298 of the view, 158.4 long from y 2.
+  const int x = 50 + 294;
+  EXPECT_TRUE(isRed(at(*r, x, 100 + 5)));
+  EXPECT_TRUE(isGreen(at(*r, x, 100 + 80)));
+  EXPECT_TRUE(isBlue(at(*r, x, 100 + 154)));
+  const Pixel w = at(*r, x, 100 + 158);
+  EXPECT_TRUE(w.r > 200 && w.g > 200 && w.b > 200) << w.r << " " << w.g << " " << w.b;
+  EXPECT_TRUE(isBlack(at(*r, x, 100 + 165)));
 }

@@ -144,7 +144,7 @@ TEST_F(SceneLayerTest, VisibleOnlyWhenAbsentOrTheNumberOne) {
 }
 
 TEST_F(SceneLayerTest, UnknownKindsAreSkippedSilentlyAlsoInGroups) {
-  auto group = build(layerOf("<item type=\"hologram\" id=\"h\"/>" + image("id=\"a\"") + "<item id=\"untyped\"/>" +
+  auto group = build(layerOf("<item type=\"hologram\" id=\"h\" alpha=\"x\" fromdevicetop=\"y\"/>" + image("id=\"a\"") + "<item id=\"untyped\"/>" +
                              "<item type=\"group\" id=\"g\"><item type=\"hologram\" id=\"h2\"/>" + image("id=\"b\"") +
                              "</item>"));
   EXPECT_EQ(group->numChildren(), 2u);

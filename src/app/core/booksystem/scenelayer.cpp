@@ -149,6 +149,14 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
   const XmlNode& el = *elementPtr;
   const auto& cfg = engine::displayConfig();
 
+  // Kinds the layer does not know are skipped before anything is read or said about them.
+  const std::string type = el.attr("@type").value_or("");
+  SceneItemPtr item;
+  if (type != "group") {
+    item = makeItem(type);
+    if (!item) return std::nullopt;
+  }
+
   const std::string id = el.attr("@id").value_or("");
   const double left = el.attrNumber("@left").value_or(-cfg.contentWidth / 2.0);
   double top = el.attrNumber("@top").value_or(-cfg.contentHeight / 2.0);
@@ -173,8 +181,6 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
       engine::log("[Scene Layer] - Error: alpha is not a number: \"" + *a + "\" (item " + id + ")");
   }
 
-  const std::string type = el.attr("@type").value_or("");
-  SceneItemPtr item;
   engine::ObjectPtr object;
   if (type == "group") {
     auto group = std::make_shared<GroupItem>();
@@ -189,8 +195,6 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
       }
     }
   } else {
-    item = makeItem(type);
-    if (!item) return std::nullopt;
     object = item->build(id, elementPtr, pResourcesPath, pResourcesBasePath, parent);
     if (!object) {
       engine::log("[Scene Layer] - Error: item could not be built: " + id);

@@ -1,0 +1,440 @@
+// Particle emitters; see emitter.h. The simulation follows the particle editors' model:
+// emission at maxParticles / lifespan per second, each particle's values drawn once at its
+// birth (base ± variance) and moved linearly to their finish values over its life.
+#include "engine/particles/emitter.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <optional>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/render/renderer.h"
+#include "engine/system/folders.h"
+
+namespace engine {
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kParticleCap = 20000;  // a broken file must not take all memory
+
+double rand11() { return random01() * 2 - 1; }
+double vary(double base, double variance) { return base + variance * rand11(); }
+float clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
+
+double num(const nlohmann::json& j, const char* key, double fallback) {
+  auto it = j.find(key);
+  if (it == j.end() || !it->is_number()) return fallback;
+  const double v = it->get<double>();
+  return std::isfinite(v) ? v : fallback;
+}
+
+Color colour(const nlohmann::json& j, const std::string& prefix, Color fallback) {
+  return Color{static_cast<float>(num(j, (prefix + "Red").c_str(), fallback.r)),
+               static_cast<float>(num(j, (prefix + "Green").c_str(), fallback.g)),
+               static_cast<float>(num(j, (prefix + "Blue").c_str(), fallback.b)),
+               static_cast<float>(num(j, (prefix + "Alpha").c_str(), fallback.a))};
+}
+
+std::string dirOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string base64Decode(const std::string& in, bool& ok) {
+  static const auto table = [] {
+    std::array<int, 256> t{};
+    t.fill(-1);
+    const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(a[i])] = i;
+    return t;
+  }();
+  std::string out;
+  out.reserve(in.size() * 3 / 4);
+  int bits = 0, value = 0;
+  ok = true;
+  for (unsigned char c : in) {
+    if (c == '=') break;
+    if (std::isspace(c)) continue;
+    const int v = table[c];
+    if (v < 0) {
+      ok = false;
+      return {};
+    }
+    value = value << 6 | v;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>(value >> bits & 255));
+    }
+  }
+  return out;
+}
+
+// zlib is found at run time: the library is on every desktop, yet not needed to build.
+struct ZStream {
+  const unsigned char* next_in;
+  unsigned avail_in;
+  unsigned long total_in;
+  unsigned char* next_out;
+  unsigned avail_out;
+  unsigned long total_out;
+  const char* msg;
+  void* state;
+  void* zalloc;
+  void* zfree;
+  void* opaque;
+  int data_type;
+  unsigned long adler;
+  unsigned long reserved;
+};
+
+// Gzip or zlib data → bytes; nothing when zlib is missing or the data is broken.
+std::optional<std::string> inflateAll(const std::string& in, std::string& why) {
+  using InitFn = int (*)(ZStream*, int, const char*, int);
+  using InflateFn = int (*)(ZStream*, int);
+  using EndFn = int (*)(ZStream*);
+  using VersionFn = const char* (*)();
+  static void* lib = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    why = "zlib is not available";
+    return std::nullopt;
+  }
+  auto init = reinterpret_cast<InitFn>(dlsym(lib, "inflateInit2_"));
+  auto step = reinterpret_cast<InflateFn>(dlsym(lib, "inflate"));
+  auto end = reinterpret_cast<EndFn>(dlsym(lib, "inflateEnd"));
+  auto version = reinterpret_cast<VersionFn>(dlsym(lib, "zlibVersion"));
+  if (!init || !step || !end || !version) {
+    why = "zlib is not available";
+    return std::nullopt;
+  }
+  ZStream z{};
+  // 15 + 32: a gzip or a zlib header, whichever is there.
+  if (init(&z, 15 + 32, version(), static_cast<int>(sizeof(ZStream))) != 0) {
+    why = "zlib failed to start";
+    return std::nullopt;
+  }
+  z.next_in = reinterpret_cast<const unsigned char*>(in.data());
+  z.avail_in = static_cast<unsigned>(in.size());
+  std::string out;
+  unsigned char buf[16384];
+  int rc = 0;
+  do {
+    z.next_out = buf;
+    z.avail_out = sizeof buf;
+    rc = step(&z, 0);
+    if (rc != 0 && rc != 1) break;  // Z_OK, Z_STREAM_END
+    out.append(reinterpret_cast<char*>(buf), sizeof buf - z.avail_out);
+    if (out.size() > (64u << 20)) {
+      rc = -1;
+      break;
+    }
+  } while (rc == 0 && (z.avail_in > 0 || z.avail_out == 0));
+  end(&z);
+  if (rc != 1) {
+    why = "the embedded texture is not valid gzip data";
+    return std::nullopt;
+  }
+  return out;
+}
+
+TexturePtr embeddedTexture(const std::string& data, const std::string& what) {
+  bool ok = false;
+  const std::string packed = base64Decode(data, ok);
+  std::string why;
+  std::optional<std::string> bytes;
+  if (!ok || packed.empty()) {
+    why = "the embedded texture is not valid base64";
+  } else {
+    bytes = inflateAll(packed, why);
+  }
+  SDL_Surface* s = nullptr;
+  if (bytes) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    s = rw ? IMG_Load_RW(rw, 1) : nullptr;
+    if (!s) why = "the embedded texture is not a picture";
+  }
+  if (!s) {
+    log("Particles: cannot use the texture of " + what + ": " + why);
+    return nullptr;
+  }
+  return Texture::fromSurface(s);
+}
+}  // namespace
+
+EmitterConfig EmitterConfig::fromJson(const nlohmann::json& j) {
+  EmitterConfig c;
+  if (!j.is_object()) return c;
+  c.type = num(j, "emitterType", 0) == 1 ? Type::Radial : Type::Gravity;
+  c.maxParticles = static_cast<int>(std::clamp(num(j, "maxParticles", c.maxParticles), 0.0, double(kParticleCap)));
+  c.duration = num(j, "duration", c.duration);
+  c.lifespan = num(j, "particleLifespan", c.lifespan);
+  c.lifespanVariance = num(j, "particleLifespanVariance", c.lifespanVariance);
+  c.angle = num(j, "angle", c.angle);
+  c.angleVariance = num(j, "angleVariance", c.angleVariance);
+  c.speed = num(j, "speed", c.speed);
+  c.speedVariance = num(j, "speedVariance", c.speedVariance);
+  c.gravityX = num(j, "gravityx", c.gravityX);
+  c.gravityY = num(j, "gravityy", c.gravityY);
+  c.radialAccel = num(j, "radialAcceleration", c.radialAccel);
+  c.radialAccelVariance = num(j, "radialAccelVariance", c.radialAccelVariance);
+  c.tangentialAccel = num(j, "tangentialAcceleration", c.tangentialAccel);
+  c.tangentialAccelVariance = num(j, "tangentialAccelVariance", c.tangentialAccelVariance);
+  c.sourceVarianceX = num(j, "sourcePositionVariancex", c.sourceVarianceX);
+  c.sourceVarianceY = num(j, "sourcePositionVariancey", c.sourceVarianceY);
+  c.maxRadius = num(j, "maxRadius", c.maxRadius);
+  c.maxRadiusVariance = num(j, "maxRadiusVariance", c.maxRadiusVariance);
+  c.minRadius = num(j, "minRadius", c.minRadius);
+  c.minRadiusVariance = num(j, "minRadiusVariance", c.minRadiusVariance);
+  c.rotatePerSecond = num(j, "rotatePerSecond", c.rotatePerSecond);
+  c.rotatePerSecondVariance = num(j, "rotatePerSecondVariance", c.rotatePerSecondVariance);
+  c.startSize = num(j, "startParticleSize", c.startSize);
+  c.startSizeVariance = num(j, "startParticleSizeVariance", c.startSizeVariance);
+  c.finishSize = num(j, "finishParticleSize", c.finishSize);
+  c.finishSizeVariance = num(j, "finishParticleSizeVariance", c.finishSizeVariance);
+  c.rotationStart = num(j, "rotationStart", c.rotationStart);
+  c.rotationStartVariance = num(j, "rotationStartVariance", c.rotationStartVariance);
+  c.rotationEnd = num(j, "rotationEnd", c.rotationEnd);
+  c.rotationEndVariance = num(j, "rotationEndVariance", c.rotationEndVariance);
+  c.startColor = colour(j, "startColor", c.startColor);
+  c.startColorVariance = colour(j, "startColorVariance", c.startColorVariance);
+  c.finishColor = colour(j, "finishColor", c.finishColor);
+  c.finishColorVariance = colour(j, "finishColorVariance", c.finishColorVariance);
+  c.blendSource = static_cast<int>(num(j, "blendFuncSource", c.blendSource));
+  c.blendDestination = static_cast<int>(num(j, "blendFuncDestination", c.blendDestination));
+  if (auto it = j.find("textureFileName"); it != j.end() && it->is_string()) c.textureFileName = it->get<std::string>();
+  return c;
+}
+
+BlendMode EmitterConfig::blendMode() const { return blendDestination == 1 ? BlendMode::Add : BlendMode::Normal; }
+
+std::shared_ptr<Emitter> Emitter::create(EmitterConfig config, TexturePtr texture) {
+  std::shared_ptr<Emitter> e(new Emitter());
+  e->config_ = std::move(config);
+  e->texture_ = std::move(texture);
+  e->setBlendMode(e->config_.blendMode());
+  e->particles_.reserve(static_cast<size_t>(std::min(e->config_.maxParticles, 2048)));
+  e->start();
+  return e;
+}
+
+std::shared_ptr<Emitter> Emitter::fromJson(const nlohmann::json& j, const std::string& baseDir,
+                                           const std::string& what) {
+  if (!j.is_object() || (!j.contains("maxParticles") && !j.contains("emitterType"))) {
+    log("Particles: not an emitter description: " + what);
+    return nullptr;
+  }
+  EmitterConfig c = EmitterConfig::fromJson(j);
+  TexturePtr tex;
+  const std::string file = c.textureFileName.empty() ? std::string() : joinPath(baseDir, c.textureFileName);
+  auto data = j.find("textureImageData");
+  const bool embedded = data != j.end() && data->is_string() && !data->get<std::string>().empty();
+  if (!file.empty() && (fileExists(file) || !embedded)) {
+    tex = textures().load(file);  // one line of its own when missing
+  } else if (embedded) {
+    tex = embeddedTexture(data->get<std::string>(), what);
+  } else {
+    log("Particles: no texture in " + what);
+  }
+  return create(std::move(c), std::move(tex));
+}
+
+std::shared_ptr<Emitter> Emitter::load(const std::string& jsonPath) {
+  auto bytes = readFile(jsonPath);
+  if (!bytes) {
+    log("Particles: emitter description not found: " + jsonPath);
+    return nullptr;
+  }
+  auto j = nlohmann::json::parse(*bytes, nullptr, false);
+  if (j.is_discarded()) {
+    log("Particles: emitter description is not valid JSON: " + jsonPath);
+    return nullptr;
+  }
+  return fromJson(j, dirOf(jsonPath), jsonPath);
+}
+
+Emitter::~Emitter() { unlisten(); }
+
+void Emitter::onRemoved() {
+  unlisten();
+  emitting_ = false;
+  particles_.clear();
+}
+
+void Emitter::listen() {
+  if (frameListener_ || isRemoved()) return;
+  std::weak_ptr<DisplayObject> weak = weak_from_this();
+  frameListener_ = runtime().frameListeners().add(
+      [weak](const FrameEvent& e) {
+        if (auto o = weak.lock()) static_cast<Emitter*>(o.get())->update(e.deltaMs);
+      },
+      Lifetime(weak));
+}
+
+void Emitter::unlisten() {
+  if (!frameListener_) return;
+  runtime().frameListeners().remove(frameListener_);
+  frameListener_ = 0;
+}
+
+void Emitter::start() {
+  if (isRemoved()) return;
+  emitting_ = true;
+  elapsed_ = 0;
+  // The first particle leaves at once, not one emission interval later.
+  emitCounter_ = config_.maxParticles > 0 ? std::max(0.0, config_.lifespan) / config_.maxParticles + 1e-9 : 0;
+  listen();
+}
+
+void Emitter::stop() { emitting_ = false; }
+
+Point Emitter::particlePosition(const Particle& p) const {
+  // Editor space has y up.
+  return {static_cast<float>(p.originX + p.x), static_cast<float>(p.originY - p.y)};
+}
+
+void Emitter::emitOne() {
+  const EmitterConfig& c = config_;
+  Particle p;
+  p.life = std::max(0.0, vary(c.lifespan, c.lifespanVariance));
+  p.originX = x();
+  p.originY = y();
+  p.x = c.sourceVarianceX * rand11();
+  p.y = c.sourceVarianceY * rand11();
+  const double a = vary(c.angle, c.angleVariance) * kPi / 180;
+  const double speed = vary(c.speed, c.speedVariance);
+  p.vx = std::cos(a) * speed;
+  p.vy = std::sin(a) * speed;
+  p.radialAccel = vary(c.radialAccel, c.radialAccelVariance);
+  p.tangentialAccel = vary(c.tangentialAccel, c.tangentialAccelVariance);
+  if (c.type == EmitterConfig::Type::Radial) {
+    p.angle = a;
+    p.radius = vary(c.maxRadius, c.maxRadiusVariance);
+    const double endRadius = vary(c.minRadius, c.minRadiusVariance);
+    p.radiusDelta = p.life > 0 ? (endRadius - p.radius) / p.life : 0;
+    p.degreesPerSecond = vary(c.rotatePerSecond, c.rotatePerSecondVariance) * kPi / 180;
+    p.x = -std::cos(p.angle) * p.radius;
+    p.y = -std::sin(p.angle) * p.radius;
+  }
+  const double inv = p.life > 0 ? 1 / p.life : 0;
+  p.size = std::max(0.0, vary(c.startSize, c.startSizeVariance));
+  const double endSize = c.finishSize == -1 ? p.size : std::max(0.0, vary(c.finishSize, c.finishSizeVariance));
+  p.sizeDelta = (endSize - p.size) * inv;
+  p.rotation = vary(c.rotationStart, c.rotationStartVariance);
+  p.rotationDelta = (vary(c.rotationEnd, c.rotationEndVariance) - p.rotation) * inv;
+  auto pick = [](const Color& base, const Color& var) {
+    return Color{clamp01(vary(base.r, var.r)), clamp01(vary(base.g, var.g)), clamp01(vary(base.b, var.b)),
+                 clamp01(vary(base.a, var.a))};
+  };
+  p.color = pick(c.startColor, c.startColorVariance);
+  const Color end = pick(c.finishColor, c.finishColorVariance);
+  p.colorDelta = Color{static_cast<float>((end.r - p.color.r) * inv), static_cast<float>((end.g - p.color.g) * inv),
+                       static_cast<float>((end.b - p.color.b) * inv), static_cast<float>((end.a - p.color.a) * inv)};
+  particles_.push_back(p);
+}
+
+void Emitter::update(double dtMs) {
+  if (dtMs <= 0 || isRemoved()) return;
+  const double dt = dtMs / 1000;
+  const EmitterConfig& c = config_;
+  if (emitting_) {
+    // A lifespan of 0 emits everything at once: a burst.
+    const double every = c.maxParticles > 0 ? std::max(0.0, c.lifespan) / c.maxParticles : 0;
+    emitCounter_ += dt;
+    while (particles_.size() < static_cast<size_t>(c.maxParticles) && (every <= 0 || emitCounter_ > every)) {
+      emitOne();
+      if (every > 0) emitCounter_ -= every;
+    }
+    if (every <= 0 || particles_.size() >= static_cast<size_t>(c.maxParticles)) emitCounter_ = 0;
+    elapsed_ += dt;
+    if (c.duration >= 0 && elapsed_ >= c.duration) emitting_ = false;
+  }
+  const bool radial = c.type == EmitterConfig::Type::Radial;
+  size_t live = 0;
+  for (size_t i = 0; i < particles_.size(); ++i) {
+    Particle& p = particles_[i];
+    p.life -= dt;
+    if (p.life <= 0) continue;
+    if (radial) {
+      p.angle += p.degreesPerSecond * dt;
+      p.radius += p.radiusDelta * dt;
+      p.x = -std::cos(p.angle) * p.radius;
+      p.y = -std::sin(p.angle) * p.radius;
+    } else {
+      double rx = 0, ry = 0;
+      const double len = std::hypot(p.x, p.y);
+      if (len > 0) {
+        rx = p.x / len;
+        ry = p.y / len;
+      }
+      const double tx = -ry * p.tangentialAccel, ty = rx * p.tangentialAccel;
+      p.vx += (rx * p.radialAccel + tx + c.gravityX) * dt;
+      p.vy += (ry * p.radialAccel + ty + c.gravityY) * dt;
+      p.x += p.vx * dt;
+      p.y += p.vy * dt;
+    }
+    p.size = std::max(0.0, p.size + p.sizeDelta * dt);
+    p.rotation += p.rotationDelta * dt;
+    p.color.r += static_cast<float>(p.colorDelta.r * dt);
+    p.color.g += static_cast<float>(p.colorDelta.g * dt);
+    p.color.b += static_cast<float>(p.colorDelta.b * dt);
+    p.color.a += static_cast<float>(p.colorDelta.a * dt);
+    if (live != i) particles_[live] = p;
+    ++live;
+  }
+  const bool changed = live > 0 || particles_.size() != live;
+  particles_.resize(live);
+  if (changed) markDirty();
+  if (!emitting_ && particles_.empty()) {
+    unlisten();  // nothing left to move: idle frames cost nothing
+  } else {
+    listen();
+  }
+}
+
+void Emitter::draw(Renderer& r, float parentAlpha) const {
+  if (particles_.empty() || !texture_) return;
+  SDL_Texture* t = texture_->sdl(r.sdl());
+  if (!t) return;
+  // Particles live in the parent's coordinates, so a moved emitter does not drag them.
+  const Matrix m = r.pixelMatrix(*this) * localMatrix().inverted();
+  const float a = parentAlpha * alpha();
+  const Color& tn = tint();
+  static thread_local std::vector<SDL_Vertex> verts;
+  static thread_local std::vector<int> idx;
+  verts.clear();
+  idx.clear();
+  auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  for (const Particle& p : particles_) {
+    const SDL_Color col{byte(p.color.r * tn.r), byte(p.color.g * tn.g), byte(p.color.b * tn.b),
+                        byte(p.color.a * tn.a * a)};
+    if (col.a == 0 || p.size <= 0) continue;
+    const Point c = particlePosition(p);
+    const double h = p.size / 2, rad = p.rotation * kPi / 180;
+    const double cs = std::cos(rad) * h, sn = std::sin(rad) * h;
+    // Corners turned clockwise on screen by the particle's rotation.
+    const double dx[4] = {-cs + sn, cs + sn, cs - sn, -cs - sn};
+    const double dy[4] = {-sn - cs, sn - cs, sn + cs, -sn + cs};
+    static constexpr SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const int base = static_cast<int>(verts.size());
+    for (int k = 0; k < 4; ++k) {
+      const Point q = m.apply(static_cast<float>(c.x + dx[k]), static_cast<float>(c.y + dy[k]));
+      verts.push_back({{q.x, q.y}, col, uv[k]});
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+  }
+  if (verts.empty()) return;
+  SDL_SetTextureBlendMode(t, blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureAlphaMod(t, 255);
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  SDL_RenderGeometry(r.sdl(), t, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                     static_cast<int>(idx.size()));
+}
+
+}  // namespace engine

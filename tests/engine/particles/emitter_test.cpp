@@ -1,0 +1,343 @@
+// Emitters from other projects' descriptions: every corpus emitter loads, runs and draws;
+// the burst, radial and gravity emitters behave as their editors intend; stop lets the
+// live particles finish; start again begins at the emitter's new place; blend modes; the
+// embedded gzip+base64 texture; bad files give one line.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/runtime.h"
+#include "engine/particles/emitter.h"
+#include "engine/render/renderer.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+const std::string kParticles = std::string(FABULA_SHARED_DIR) + "/corpus/particles";
+
+nlohmann::json readJson(const std::string& path) {
+  std::ifstream in(path);
+  return nlohmann::json::parse(in);
+}
+
+class EmitterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetRuntime();
+    randomGenerator().seed(7);
+    r = Renderer::createHeadless(320, 480);
+    ASSERT_TRUE(r);
+    root = Group::create();
+    setLogSink([this](std::string_view l) { lines.emplace_back(l); });
+  }
+  void TearDown() override {
+    setLogSink(nullptr);
+    root.reset();
+    resetRuntime();
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) runtime().advanceFrame();
+  }
+  int litPixels() {
+    r->drawTree(*root);
+    const int w = r->pixelWidth(), h = r->pixelHeight();
+    std::vector<Uint32> px(size_t(w) * h);
+    SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    int lit = 0;
+    for (Uint32 v : px) lit += (v & 0xffffff) != 0;
+    return lit;
+  }
+  EmitterPtr place(const std::string& file, float x = 160, float y = 240) {
+    auto e = Emitter::load(file);
+    if (e) {
+      e->setPosition(x, y);
+      root->insert(e);
+    }
+    return e;
+  }
+  std::unique_ptr<Renderer> r;
+  GroupPtr root;
+  std::vector<std::string> lines;
+};
+
+std::vector<std::string> corpusEmitters() {
+  std::vector<std::string> out;
+  for (const auto& d : fs::directory_iterator(kParticles))
+    if (d.is_directory())
+      for (const auto& f : fs::directory_iterator(d.path()))
+        if (f.path().extension() == ".json") out.push_back(f.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+}  // namespace
+
+// Each description loads with its texture beside it, runs three seconds without exceeding
+// its particle budget, and draws something while particles live.
+TEST_F(EmitterTest, EveryCorpusEmitterLoadsRunsAndDraws) {
+  const auto files = corpusEmitters();
+  ASSERT_EQ(files.size(), 10u);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file);
+    lines.clear();
+    root = Group::create();
+    auto e = place(file);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->texture());
+    EXPECT_TRUE(lines.empty());
+    const auto j = readJson(file);
+    size_t most = 0;
+    int drawnWithParticles = 0;
+    for (int f = 0; f < 90; ++f) {
+      frames(1);
+      most = std::max(most, e->particleCount());
+      if (f % 15 == 0 && e->particleCount() > 20) drawnWithParticles += litPixels() > 50;
+    }
+    EXPECT_LE(most, size_t(j["maxParticles"].get<double>()));
+    EXPECT_GT(most, 0u);
+    if (j["duration"].get<double>() < 0) {
+      EXPECT_TRUE(e->isEmitting());  // forever
+      EXPECT_GT(drawnWithParticles, 0);
+    }
+  }
+}
+
+// ExplodingRing: duration 0.01 s and lifespan 0 ± 1.12 s, so all 809 particles leave at
+// once on the first frame and none follow; the ring is gone after the longest life.
+TEST_F(EmitterTest, BurstEmitsEverythingAtOnceThenNothing) {
+  auto e = place(kParticles + "/cocos2d/ExplodingRing.json");
+  ASSERT_TRUE(e);
+  frames(1);
+  const size_t first = e->particleCount();
+  EXPECT_GT(first, 250u);  // the ones drawn with a life under one frame are gone already
+  EXPECT_LE(first, 809u);
+  EXPECT_FALSE(e->isEmitting());
+  size_t last = first;
+  for (int f = 0; f < 33; ++f) {
+    frames(1);
+    EXPECT_LE(e->particleCount(), last);  // never refilled
+    last = e->particleCount();
+  }
+  frames(2);  // past 1.12 s
+  EXPECT_EQ(e->particleCount(), 0u);
+  // Particles fly outward from the centre at about 243 units per second.
+  e->setPosition(160, 240);
+  e->start();
+  frames(9);  // 0.3 s
+  double far = 0;
+  for (const auto& p : e->particles()) {
+    const Point q = e->particlePosition(p);
+    far = std::max(far, std::hypot(q.x - 160.0, q.y - 240.0));
+  }
+  EXPECT_NEAR(far, 243.42 * 0.3, 8);
+}
+
+// Radial emitters: SpookyPeas starts each particle at 192.63 units from the centre and
+// pulls it in to 0 over its fixed 2 s life, turning about the centre.
+TEST_F(EmitterTest, RadialParticlesCircleInTowardTheCentre) {
+  auto e = place(kParticles + "/cocos2d/SpookyPeas.json", 100, 200);
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->config().type, EmitterConfig::Type::Radial);
+  frames(45);
+  ASSERT_GT(e->particleCount(), 300u);
+  int quadrant[4] = {};
+  for (const auto& p : e->particles()) {
+    const Point q = e->particlePosition(p);
+    const double d = std::hypot(q.x - 100.0, q.y - 200.0);
+    EXPECT_NEAR(d, 192.63 * p.life / 2.0, 0.05);
+    quadrant[(q.x > 100) + 2 * (q.y > 200)]++;
+  }
+  for (int n : quadrant) EXPECT_GT(n, 30);
+  // The angle turns by rotatePerSecond (73.4 ± 73.4 °/s): never backwards.
+  const auto before = e->particles();
+  frames(1);
+  const auto& after = e->particles();
+  for (size_t i = 0; i < std::min(before.size(), after.size()) && i < 50; ++i)
+    EXPECT_GE(after[i].angle, before[i].angle - 1e-9);
+}
+
+// Gravity in the editors' y-up space pulls down on screen: jellyfish (gravity −1400) falls,
+// and a still particle under gravity −100 drops ½·g·t² in a second.
+TEST_F(EmitterTest, GravityPullsDown) {
+  auto jelly = place(kParticles + "/starling/jellyfish.json", 160, 100);
+  ASSERT_TRUE(jelly);
+  frames(15);
+  double sumVy = 0;
+  for (const auto& p : jelly->particles()) sumVy += p.vy;
+  EXPECT_LT(sumVy / jelly->particleCount(), -300);  // editor space: falling
+
+  EmitterConfig c;
+  c.maxParticles = 1;
+  c.lifespan = 5;
+  c.gravityY = -100;
+  auto e = Emitter::create(c, nullptr);
+  e->setPosition(50, 50);
+  root->insert(e);
+  frames(30);
+  ASSERT_EQ(e->particleCount(), 1u);
+  const Point q = e->particlePosition(e->particles()[0]);
+  EXPECT_NEAR(q.x, 50, 1e-3);
+  EXPECT_NEAR(q.y - 50, 50, 3);  // 51.7 with per-frame steps
+}
+
+// Galaxy emits maxParticles / lifespan = 934 / 4 per second, forever.
+TEST_F(EmitterTest, EmissionRateFollowsBudgetAndLifespan) {
+  auto e = place(kParticles + "/cocos2d/Galaxy.json");
+  ASSERT_TRUE(e);
+  frames(30);
+  EXPECT_NEAR(double(e->particleCount()), 233.5, 2);
+  frames(30);
+  EXPECT_NEAR(double(e->particleCount()), 467, 2);  // nobody dies before 3 s
+}
+
+TEST_F(EmitterTest, StopLetsParticlesFinishAndStartBeginsAtTheNewPlace) {
+  auto e = place(kParticles + "/cocos2d/SmallSun.json", 60, 60);
+  ASSERT_TRUE(e);
+  frames(30);
+  const size_t alive = e->particleCount();
+  ASSERT_GT(alive, 100u);
+  e->stop();
+  frames(1);
+  EXPECT_FALSE(e->isEmitting());
+  EXPECT_GT(e->particleCount(), 0u);
+  EXPECT_LE(e->particleCount(), alive);
+  frames(35);  // the longest life is 1.06 s
+  EXPECT_EQ(e->particleCount(), 0u);
+  EXPECT_EQ(litPixels(), 0);
+
+  frames(10);
+  e->setPosition(250, 400);
+  e->start();
+  frames(3);
+  ASSERT_GT(e->particleCount(), 0u);
+  for (const auto& p : e->particles()) {
+    EXPECT_EQ(p.originX, 250);
+    EXPECT_EQ(p.originY, 400);
+  }
+  // Moving the emitter does not drag particles already flying.
+  const Point before = e->particlePosition(e->particles()[0]);
+  e->setPosition(0, 0);
+  EXPECT_EQ(e->particlePosition(e->particles()[0]).x, before.x);
+}
+
+// One white particle over grey: normal blending shows its colour, additive adds to what
+// is below; the emitter's alpha fades it.
+TEST_F(EmitterTest, BlendFunctionsAndAlpha) {
+  std::vector<uint8_t> white(8 * 8 * 4, 255);
+  struct Case {
+    int src, dst;
+    float alpha;
+    int wantR, wantG;
+  } cases[] = {
+      {770, 771, 1, 255, 0},    // normal: red
+      {1, 771, 1, 255, 0},      // premultiplied: same with straight textures
+      {770, 1, 1, 255, 128},    // additive: red on top of grey
+      {770, 771, 0.5f, 191, 64},  // half faded over grey
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.src) + "/" + std::to_string(c.dst));
+    EmitterConfig cfg;
+    cfg.maxParticles = 1;
+    cfg.lifespan = 10;
+    cfg.startSize = cfg.finishSize = 20;
+    cfg.startColor = cfg.finishColor = {1, 0, 0, 1};
+    cfg.blendSource = c.src;
+    cfg.blendDestination = c.dst;
+    auto e = Emitter::create(cfg, Texture::fromPixels(8, 8, white.data()));
+    e->setPosition(50, 50);
+    e->setAlpha(c.alpha);
+    root = Group::create();
+    root->insert(e);
+    frames(1);
+    r->setClearColor({128 / 255.f, 128 / 255.f, 128 / 255.f, 1});
+    r->drawTree(*root);
+    Uint32 v = 0;
+    SDL_Rect one{50, 50, 1, 1};
+    SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+    EXPECT_NEAR(int(v >> 16 & 255), c.wantR, 3);
+    EXPECT_NEAR(int(v >> 8 & 255), c.wantG, 3);
+  }
+}
+
+// The cocos2d .plist files carry their textures inside (gzip + base64): the same keys as
+// JSON with that data and no picture file beside it decode it.
+TEST_F(EmitterTest, EmbeddedTextureDataIsDecoded) {
+  std::ifstream in(kParticles + "/cocos2d/Galaxy.plist");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string plist = ss.str();
+  const size_t key = plist.find("<key>textureImageData</key>");
+  ASSERT_NE(key, std::string::npos);
+  const size_t open = plist.find("<string>", key) + 8, close = plist.find("</string>", open);
+  auto j = readJson(kParticles + "/cocos2d/Galaxy.json");
+  j["textureFileName"] = "not-beside-it.png";
+  j["textureImageData"] = plist.substr(open, close - open);
+  auto e = Emitter::fromJson(j, kParticles + "/cocos2d", "Galaxy with its embedded texture");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->texture());
+  EXPECT_EQ(e->texture()->pixelWidth(), 32);
+  EXPECT_TRUE(lines.empty());
+
+  j["textureImageData"] = "H4sI@@@ not base64";
+  lines.clear();
+  e = Emitter::fromJson(j, kParticles + "/cocos2d", "broken embedded texture");
+  ASSERT_TRUE(e);  // runs without a texture
+  EXPECT_FALSE(e->texture());
+  EXPECT_EQ(lines.size(), 1u);
+  j["textureImageData"] = "SGVsbG8gd29ybGQ=";  // base64 of text, not gzip
+  lines.clear();
+  e = Emitter::fromJson(j, kParticles + "/cocos2d", "embedded text");
+  EXPECT_FALSE(e->texture());
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(EmitterTest, BadFilesGiveOneLine) {
+  const fs::path dir = fs::path(FABULA_TEST_OUT) / "emitter_bad";
+  fs::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return (dir / name).string();
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    bool loads;
+  } cases[] = {
+      {"missing", (dir / "none.json").string(), false},
+      {"not JSON", write("corrupt.json", "{\"maxParticles\": 12, "), false},
+      {"not a description", write("list.json", "[1, 2, 3]"), false},
+      {"an unrelated object", write("other.json", "{\"frames\": []}"), false},
+      {"texture missing", write("notex.json", "{\"maxParticles\": 5, \"textureFileName\": \"gone.png\"}"), true},
+      {"texture corrupt",
+       write("badtex.json", "{\"maxParticles\": 5, \"particleLifespan\": 1, \"textureFileName\": \"bad.png\"}"), true},
+      {"wrong types and huge numbers",
+       write("odd.json", "{\"maxParticles\": 1e12, \"particleLifespan\": \"long\", \"angle\": null,"
+                         " \"textureFileName\": 5}"),
+       true},
+  };
+  write("bad.png", "\x89PNG\r\n\x1a\nnot really");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    root = Group::create();
+    auto e = place(c.file);
+    EXPECT_EQ(e != nullptr, c.loads);
+    EXPECT_EQ(lines.size(), 1u);
+    if (e) {
+      frames(10);
+      litPixels();  // runs and draws nothing, without a crash
+      EXPECT_LE(e->particleCount(), 20000u);
+    }
+  }
+}

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/app/displayconfig.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/shapes.h"
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/widget/clip.h"
 #include "engine/widget/scrollview.h"
@@ -291,7 +293,24 @@ std::string TextField::displayedText() const {
 
 // ---- Focus ----
 
+// Tells the input method where the field is on the window, so its candidate list opens beside it.
+static void placeInputMethod(const DisplayObject& field) {
+  Renderer* r = Renderer::current();
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || !r || !r->window()) return;
+  const Rect b = field.contentBounds();
+  const DisplayConfig& c = displayConfig();
+  const Point p0 = c.contentToPixel(b.xMin, b.yMin), p1 = c.contentToPixel(b.xMax, b.yMax);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(r->window(), &ww, &wh);
+  const float kx = static_cast<float>(ww) / std::max(1, r->pixelWidth());
+  const float ky = static_cast<float>(wh) / std::max(1, r->pixelHeight());
+  SDL_Rect rect{static_cast<int>(p0.x * kx), static_cast<int>(p0.y * ky), static_cast<int>((p1.x - p0.x) * kx),
+                static_cast<int>((p1.y - p0.y) * ky)};
+  SDL_SetTextInputRect(&rect);
+}
+
 void TextField::gainFocus() {
+  placeInputMethod(*this);
   blinkFrom_ = runtime().clock().nowMs();
   std::weak_ptr<TextField> weak = std::static_pointer_cast<TextField>(shared_from_this());
   blink_ = runtime().frameListeners().add(

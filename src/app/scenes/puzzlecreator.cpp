@@ -1,6 +1,8 @@
 // The piece cutter; see puzzlecreator.h.
 #include "app/scenes/puzzlecreator.h"
 
+#include <cmath>
+
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
 #include "app/util/xmlparser.h"
@@ -56,6 +58,19 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
     engine::log("[Puzzle Creator] - Error: no renderer to capture the pieces with");
     return pieces;
   }
+  // The frame is drawn once; every piece is then cut from that capture at one device pixel
+  // per pixel, which is far cheaper than drawing the scaled picture again for each piece.
+  const float scale = renderer->viewScale();
+  const engine::Rect frameRect{0, 0, static_cast<float>(kPictureWidth), static_cast<float>(kPictureHeight)};
+  auto frameTexture = renderer->capture(picture, frameRect);
+  engine::ImagePtr frame;
+  engine::GroupPtr holder;
+  if (frameTexture) {
+    frame = engine::Image::fromTexture(frameTexture);
+    frame->setAnchor(0, 0);
+    holder = engine::Group::create();
+    holder->insert(frame);
+  }
   const size_t n = items.size();
   pieces.reserve(n);
   for (size_t i = 1; i <= n; ++i) {
@@ -64,8 +79,18 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
     const float top = static_cast<float>(item.attrNumber("@top").value_or(0));
     const float width = static_cast<float>(item.attrNumber("@width").value_or(0));
     const float height = static_cast<float>(item.attrNumber("@height").value_or(0));
-    const engine::Rect rect{left - width / 2, top - height / 2, left + width / 2, top + height / 2};
-    auto texture = renderer->capture(picture, rect);
+    engine::Rect rect{left - width / 2, top - height / 2, left + width / 2, top + height / 2};
+    engine::TexturePtr texture;
+    if (frame) {
+      // On the device pixel grid, so the copy is exact; the shift stays under one pixel.
+      rect.xMin = std::round(rect.xMin * scale) / scale;
+      rect.yMin = std::round(rect.yMin * scale) / scale;
+      rect.xMax = rect.xMin + std::round(width * scale) / scale;
+      rect.yMax = rect.yMin + std::round(height * scale) / scale;
+      texture = renderer->capture(*frame, rect);
+    } else {
+      texture = renderer->capture(picture, rect);
+    }
     pieces.push_back(texture ? engine::Image::fromTexture(texture) : engine::Image::fromTexture(nullptr, width, height));
   }
   return pieces;

@@ -1,0 +1,177 @@
+// The jigsaw board's costs. "cut": the piece cutter for level 5 (draw the illustration,
+// capture 35 pieces at device resolution) plus masking each piece once. "frame": the board at
+// level 5 while a piece is dragged over it and the tray re-lays: the update step (touch and
+// engine step) and the whole frame with drawing, on the software or the OpenGL renderer.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/core/booksystem/config.h"
+#include "app/core/userdata/puzzlesdata.h"
+#include "app/globals.h"
+#include "app/scenes/boardscenes.h"
+#include "app/scenes/puzzle.h"
+#include "app/scenes/puzzlecreator.h"
+#include "app/util/localize.h"
+#include "app/util/tablehelper.h"
+#include "app/util/xmlparser.h"
+#include "engine/engine.h"
+
+using Clock_ = std::chrono::steady_clock;
+
+namespace {
+
+struct Stats {
+  double median, p99;
+};
+Stats stats(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(std::ceil(v.size() * 0.99)) - 1)]};
+}
+double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+std::unique_ptr<engine::Renderer> makeRenderer(const std::string& backend, int w, int h) {
+  engine::displayConfig() = engine::DisplayConfig::forDevice(w, h);
+  const auto& dc = engine::displayConfig();
+  engine::textures().setPixelScale(dc.pixelScale);
+  std::unique_ptr<engine::Renderer> r;
+  if (backend == "software") {
+    r = engine::Renderer::createHeadless(dc.pixelWidth, dc.pixelHeight);
+  } else {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, backend.c_str());
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    r = engine::Renderer::createWindow("bench", dc.pixelWidth, dc.pixelHeight, false);
+  }
+  if (r) r->setView(dc.pixelScale, dc.screenOriginX, dc.screenOriginY);
+  return r;
+}
+
+void setUpApp() {
+  engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+  const std::string docs = std::string(FABULA_BENCH_OUT) + "/bench-board-docs";
+  engine::folders().setDocumentsDir(docs);
+  engine::folders().setTemporaryDir(docs + "/tmp");
+  engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);
+  engine::seedRandom(5);
+  fabula::gConfig = std::make_shared<fabula::Config>("en");
+  fabula::gConfig->init();
+  fabula::_ = std::make_shared<fabula::Localize>("en");
+  fabula::th = std::make_shared<fabula::TableHelper>();
+  fabula::gPuzzlesData = std::make_shared<fabula::PuzzlesData>();
+  fabula::registerBoardScenes();
+}
+
+int benchCut(const std::string& backend, int runs, int w, int h) {
+  auto r = makeRenderer(backend, w, h);
+  if (!r) return 1;
+  setUpApp();
+  auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + "layout5x7.xml");
+  if (!doc) return 1;
+  const fabula::XmlNode& layout = *doc.document->first("layout");
+  std::vector<double> cut, mask, total;
+  for (int i = 0; i < runs + 1; ++i) {
+    auto t0 = Clock_::now();
+    auto frame = engine::Group::create();
+    engine::runtime().scenes().stage()->insert(frame);
+    auto picture = fabula::drawPuzzlePicture("12", frame);
+    auto pieces = fabula::capturePieces(layout, *picture);
+    frame->removeSelf();
+    auto t1 = Clock_::now();
+    for (size_t k = 0; k < pieces.size(); ++k)
+      pieces[k]->setMask("resource/puzzle/masks/5x7/mask" + std::to_string(k + 1) + ".png");
+    auto t2 = Clock_::now();
+    if (pieces.size() != 35) {
+      std::printf("cut: %zu pieces instead of 35\n", pieces.size());
+      return 1;
+    }
+    if (i == 0) {
+      std::printf("cut %-9s (%s) %dx%d first run (files decoded) %.2f ms\n", backend.c_str(), r->backendName().c_str(), w,
+                  h, ms(t0, t2));
+      continue;
+    }
+    cut.push_back(ms(t0, t1));
+    mask.push_back(ms(t1, t2));
+    total.push_back(ms(t0, t2));
+  }
+  const Stats c = stats(cut), m = stats(mask), t = stats(total);
+  std::printf("cut %-9s (%s) %dx%d level 5: capture median %.2f ms | masks median %.2f ms | together median %.2f ms p99 %.2f ms (target <= 20)\n",
+              backend.c_str(), r->backendName().c_str(), w, h, c.median, m.median, t.median, t.p99);
+  engine::runtime().shutdown();
+  return 0;
+}
+
+int benchFrame(const std::string& backend, int frames, int w, int h) {
+  auto r = makeRenderer(backend, w, h);
+  if (!r) return 1;
+  setUpApp();
+  auto& rt = engine::runtime();
+  engine::SceneOptions o;
+  o.params.set("puzzleId", 12);
+  o.params.set("rows", 7);
+  o.params.set("columns", 5);
+  rt.scenes().gotoScene("puzzlecreator", o);
+  for (int i = 0; i < 60; ++i) rt.advanceFrame();
+  auto* board = dynamic_cast<fabula::PuzzleScene*>(rt.scenes().getScene("puzzle").get());
+  if (!board || board->pPiecesList.size() != 35) {
+    std::printf("frame: the board did not open\n");
+    return 1;
+  }
+  const auto& dc = engine::displayConfig();
+  const auto toContent = [&](engine::Point canvas) { return dc.canvasToContent(canvas.x, canvas.y); };
+  std::vector<double> update, whole;
+  int phase = 0;
+  engine::Point held{};
+  for (int i = 0; i < frames; ++i) {
+    // A cycle of 20 frames: pull the first tray piece, swing it over the board (the tray re-lays
+    // on every move), drop it back over the tray (all the tray's tweens start again).
+    auto t0 = Clock_::now();
+    if (phase == 0) {
+      auto items = board->getSortedScrollItems();
+      const auto views = board->testPieces();
+      held = views[items.front()->pId - 1].position;
+      const auto p = toContent(held);
+      engine::input().touch(engine::TouchPhase::Began, p.x, p.y);
+    } else if (phase < 19) {
+      const float a = phase * 0.35f;
+      const engine::Point to{480 + 200 * std::cos(a), 560 + 200 * std::sin(a)};
+      const auto p = phase == 1 ? toContent({held.x, held.y - 10}) : toContent(to);
+      engine::input().touch(engine::TouchPhase::Moved, p.x, p.y);
+    } else {
+      const auto p = toContent({480, 1203});
+      engine::input().touch(engine::TouchPhase::Moved, p.x, p.y);
+      engine::input().touch(engine::TouchPhase::Ended, p.x, p.y);
+    }
+    phase = (phase + 1) % 20;
+    rt.advanceFrame();
+    engine::App::runFrameEndHooks();
+    auto t1 = Clock_::now();
+    r->drawFrame(*rt.scenes().stage());
+    auto t2 = Clock_::now();
+    update.push_back(ms(t0, t1));
+    whole.push_back(ms(t0, t2));
+  }
+  const Stats u = stats(update), f = stats(whole);
+  std::printf("board %-9s (%s) %dx%d level 5, dragging: update step median %.3f ms p99 %.3f ms (target <= 0.5) | whole frame median %.2f ms p99 %.2f ms\n",
+              backend.c_str(), r->backendName().c_str(), w, h, u.median, u.p99, f.median, f.p99);
+  rt.shutdown();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  const std::string backend = argc > 2 ? argv[2] : "software";
+  const int n = argc > 3 ? std::atoi(argv[3]) : 30;
+  const int w = argc > 4 ? std::atoi(argv[4]) : 750, h = argc > 5 ? std::atoi(argv[5]) : 1334;
+  if (what == "cut") return benchCut(backend, n, w, h);
+  if (what == "frame") return benchFrame(backend, n, w, h);
+  std::printf("usage: bench_board cut|frame software|opengl [runs|frames] [device width] [device height]\n");
+  return 2;
+}

@@ -1,6 +1,7 @@
 // The popup panel pattern: backdrop, dropping panel, sliding figure, single exit.
 #include "app/scenes/popuppanel.h"
 
+#include "app/core/booksystem/sceneitems/animationitem.h"
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
 #include "engine/app/displayconfig.h"
@@ -168,8 +169,12 @@ void PopupPanel::destroy() {
   pBackdrop.reset();
 }
 
-void PopupPanel::figureArrived() {}
+void PopupPanel::figureArrived() {
+  if (auto figure = std::dynamic_pointer_cast<AnimationItem>(pFigureItem)) figure->startAnimation("okdelayed");
+}
 
-void PopupPanel::figureLeaving() {}
+void PopupPanel::figureLeaving() {
+  if (auto figure = std::dynamic_pointer_cast<AnimationItem>(pFigureItem)) figure->startAnimation("idle");
+}
 
 }  // namespace fabula

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/core/booksystem/scenelayer.h"
+#include "app/core/booksystem/sceneitems/animationitem.h"
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/scenes/alertpopup.h"
 #include "engine/display/shapes.h"
@@ -193,6 +194,31 @@ TEST_F(PopupPanelTest, AMissingDescriptionPrintsTheLineAndTheBackdropLetsTheChil
   EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("overlay").empty(); }, 1000));
   harness->tap(480, 666);
   EXPECT_EQ(home()->taps, 1) << "the screen below works again";
+}
+
+// An animated figure cheers once it has arrived and goes back to idling when the exit begins.
+TEST_F(PopupPanelTest, AnAnimatedFigureCheersOnArrivalAndIdlesOnTheWayOut) {
+  start(750, 1334);
+  scenes().registerScene<Home>("home");
+  scenes().registerScene("animated", [] {
+    return std::make_shared<fabula::PopupPanel>(fabula::PopupPanelOptions{
+        .descriptionFile = kFixtures + "animatedpanel.xml", .figureId = "dragonanimation", .animatedFigure = true});
+  });
+  scenes().gotoScene("home");
+  harness->frame();
+  scenes().showOverlay("animated", engine::SceneOptions{.time = 0});
+  harness->frame();
+  auto panel = std::dynamic_pointer_cast<fabula::PopupPanel>(scenes().getScene("animated"));
+  ASSERT_TRUE(panel && panel->sceneLayer());
+  auto figure = std::dynamic_pointer_cast<fabula::AnimationItem>(panel->sceneLayer()->getItemById("dragonanimation")->item);
+  ASSERT_TRUE(figure && figure->pMainSprite);
+  EXPECT_EQ(figure->pMainSprite->sequence(), "idle");
+  harness->wait(650);
+  EXPECT_EQ(figure->pMainSprite->sequence(), "idle") << "still sliding";
+  harness->wait(100);
+  EXPECT_EQ(figure->pMainSprite->sequence(), "okdelayed");
+  panel->hide(std::function<void()>{});
+  EXPECT_EQ(figure->pMainSprite->sequence(), "idle");
 }
 
 // The alert popup: message, confirm with the caller's handler after the exit, once.

@@ -181,3 +181,41 @@ TEST_F(ChoiceTest, AMissingDescriptionPrintsTheLineAndBuildsNothingMore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stands in for the parents area: notes the language it was built in.
+class FakeParentsArea : public engine::Scene {
+ public:
+  void create(const engine::SceneParams&) override {
+    ++built;
+    language = fabula::_->pCurrentLanguage;
+  }
+  static inline int built = 0;
+  std::string language;
+};
+
+class LanguageReloadTest : public menutest::MenuTest {};
+
+TEST_F(LanguageReloadTest, TheParentsAreaComesBackFreshlyBuiltInTheNewLanguage) {
+  FakeParentsArea::built = 0;
+  scenes().registerScene<FakeParentsArea>("parentsarea");
+  fabula::gConfig->setLanguage("en");
+  fabula::_->setLanguage("en");
+  scenes().gotoScene("parentsarea");
+  harness->frame();
+  auto first = scenes().getScene("parentsarea");
+  fabula::gConfig->setLanguage("de");
+  scenes().gotoScene("languagereload", engine::SceneOptions{.effect = "fade", .time = 200});
+  harness->frame();
+  ASSERT_EQ(scenes().getSceneName("current"), "languagereload");
+  ASSERT_TRUE(runUntil([&] { return scenes().getSceneName("current") == "parentsarea" && !scenes().isTransitioning(); }, 1000));
+  auto second = std::dynamic_pointer_cast<FakeParentsArea>(scenes().getScene("parentsarea"));
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first) << "built anew";
+  EXPECT_EQ(FakeParentsArea::built, 2);
+  EXPECT_EQ(second->language, "de");
+  EXPECT_EQ(fabula::_->pCurrentLanguage, "de");
+}
+
+}  // namespace

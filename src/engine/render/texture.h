@@ -40,6 +40,10 @@ class Texture {
   // picture's pixels cannot be read.
   std::shared_ptr<Texture> masked(const std::string& maskFile, float width, float height) const;
 
+  // The decoded pixels while they have not gone to the GPU (fresh loads and captures),
+  // for work that reads or reshapes them (masks); nothing afterwards.
+  SDL_Surface* cpuPixels() const { return surface_; }
+
   // The texture for this renderer, created (and the decoded pixels freed) on first call.
   SDL_Texture* sdl(SDL_Renderer* r);
   // This renderer went away (SDL freed its textures): forget ours if it was made there.

@@ -1,0 +1,142 @@
+// Masks baked into alpha; see mask.h. The mask is sampled bilinearly at each picture
+// pixel's centre; a border of zeros stands for everything outside it, which is hidden.
+#include "engine/display/mask.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/render/capture.h"
+#include "engine/render/renderer.h"
+#include "engine/system/folders.h"
+
+namespace engine {
+namespace {
+// Per column (or row) of the picture: the mask pixel left of (above) its centre, plus one
+// for the zero border, and the weight of the next one in 1/256 (0 in the outer halves of
+// the edge pixels, so the next index is never read there).
+struct Tap {
+  int i;
+  int w;
+};
+
+std::vector<Tap> taps(int pixels, float units, float unitsPerMaskPx, float offset, int maskPixels) {
+  std::vector<Tap> out(static_cast<size_t>(pixels));
+  const float unitsPerPx = units / pixels;
+  for (int p = 0; p < pixels; ++p) {
+    const float u = (p + 0.5f) * unitsPerPx - units / 2 - offset;  // from the mask's centre
+    const float e = u / unitsPerMaskPx + maskPixels / 2.f;          // 0 .. maskPixels inside the mask
+    if (e < 0 || e >= maskPixels) {
+      out[p] = {0, 0};  // outside the mask: the zero border
+      continue;
+    }
+    // Between the centres of two mask pixels; the outer half pixels take their edge pixel.
+    const float m = std::clamp(e - 0.5f, 0.f, static_cast<float>(maskPixels - 1));
+    const float f = std::floor(m);
+    out[p] = {static_cast<int>(f) + 1, std::clamp(static_cast<int>(std::lround((m - f) * 256)), 0, 256)};
+  }
+  return out;
+}
+}  // namespace
+
+std::shared_ptr<Mask> Mask::fromPixels(int w, int h, const uint8_t* rgba) {
+  if (w <= 0 || h <= 0 || !rgba) return nullptr;
+  std::shared_ptr<Mask> m(new Mask());
+  m->w_ = w;
+  m->h_ = h;
+  m->cover_.resize(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < m->cover_.size(); ++i) {
+    const uint8_t* p = rgba + i * 4;
+    // Rec. 601 luminance, times the mask's own alpha.
+    const unsigned lum = (77u * p[0] + 150u * p[1] + 29u * p[2] + 128u) >> 8;
+    m->cover_[i] = static_cast<uint8_t>((lum * p[3] + 127u) / 255u);
+  }
+  return m;
+}
+
+std::shared_ptr<Mask> Mask::load(const std::string& path) {
+  SDL_Surface* raw = fileExists(path) ? IMG_Load(path.c_str()) : nullptr;
+  if (!raw) {
+    log(fileExists(path) ? "Image: cannot read the mask " + path + ": " + IMG_GetError()
+                         : "Image: mask not found: " + path);
+    return nullptr;
+  }
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(raw);
+  if (!s) {
+    log("Image: cannot read the mask " + path);
+    return nullptr;
+  }
+  std::vector<uint8_t> rgba(static_cast<size_t>(s->w) * s->h * 4);
+  for (int y = 0; y < s->h; ++y)
+    SDL_memcpy(&rgba[static_cast<size_t>(y) * s->w * 4], static_cast<uint8_t*>(s->pixels) + y * s->pitch,
+               static_cast<size_t>(s->w) * 4);
+  auto m = fromPixels(s->w, s->h, rgba.data());
+  SDL_FreeSurface(s);
+  return m;
+}
+
+TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, float height,
+                     const MaskPlacement& placement) {
+  if (width <= 0 || height <= 0 || placement.xScale <= 0 || placement.yScale <= 0) {
+    log("Image: cannot apply a mask to an empty picture or at a scale of 0");
+    return nullptr;
+  }
+  // A copy of the picture's pixels: still here if it never went to the GPU, else its file.
+  SDL_Surface* src = nullptr;
+  if (SDL_Surface* cpu = picture.cpuPixels()) {
+    src = SDL_ConvertSurfaceFormat(cpu, SDL_PIXELFORMAT_ARGB8888, 0);
+  } else if (!picture.path().empty()) {
+    if (SDL_Surface* again = IMG_Load(picture.path().c_str())) {
+      src = SDL_ConvertSurfaceFormat(again, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(again);
+    }
+  }
+  if (!src) {
+    log("Image: cannot apply a mask: the picture's pixels are gone");
+    return nullptr;
+  }
+  // The coverage plane with a border of zeros all round.
+  const int mw = mask.width(), mh = mask.height(), pw = mw + 2;
+  std::vector<uint16_t> plane(static_cast<size_t>(pw) * (mh + 2), 0);
+  for (int y = 0; y < mh; ++y)
+    for (int x = 0; x < mw; ++x) plane[static_cast<size_t>(y + 1) * pw + x + 1] = mask.coverage(x, y);
+  const auto cols = taps(src->w, width, placement.xScale, placement.x, mw);
+  const auto rows = taps(src->h, height, placement.yScale, placement.y, mh);
+  for (int y = 0; y < src->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(src->pixels) + y * src->pitch);
+    const Tap ty = rows[y];
+    const uint16_t* top = &plane[static_cast<size_t>(ty.i) * pw];
+    const uint16_t* bottom = ty.i + 1 < mh + 2 ? top + pw : top;
+    const unsigned wy = static_cast<unsigned>(ty.w);
+    for (int x = 0; x < src->w; ++x) {
+      const Tap tx = cols[x];
+      const unsigned wx = static_cast<unsigned>(tx.w);
+      const int i = tx.i, j = std::min(tx.i + 1, pw - 1);
+      const unsigned upper = top[i] * (256 - wx) + top[j] * wx;
+      const unsigned lower = bottom[i] * (256 - wx) + bottom[j] * wx;
+      const unsigned c = (upper * (256 - wy) + lower * wy + 32768) >> 16;  // 0..255
+      const Uint32 v = row[x];
+      const Uint32 a = ((v >> 24) * c + 127) / 255;
+      row[x] = (v & 0x00ffffffu) | (a << 24);
+    }
+  }
+  return Texture::fromSurface(src, picture.density());
+}
+
+ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask, const MaskPlacement& placement) {
+  Rect box;
+  auto shot = captureBounds(r, object, &box);
+  if (!shot) return nullptr;
+  auto masked = applyMask(*shot, mask, box.width(), box.height(), placement);
+  if (!masked) return nullptr;
+  auto img = Image::fromTexture(masked, box.width(), box.height());
+  img->setAnchor(0, 0);
+  img->setPosition(box.xMin, box.yMin);
+  return img;
+}
+
+}  // namespace engine

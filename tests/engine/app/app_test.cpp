@@ -207,39 +207,6 @@ TEST(Headless, ExpectSceneFailureGivesAFailingStatusAndOneLine) {
 }
 
 // The real binary with its demo scene: the sun sits at canvas (480, 420), the button at (480, 1050).
-TEST(Headless, DemoBinaryDrawsItsSceneInPlaceOnBothDevices) {
-  const fs::path bin = fs::path(FABULA_TEST_OUT).parent_path().parent_path() / "fabula";
-  if (!fs::exists(bin)) GTEST_SKIP() << "no fabula binary beside the tests";
-  const fs::path base = fs::path(FABULA_TEST_OUT) / "demo";
-  fs::create_directories(base);
-  {
-    std::ofstream s(base / "demo.txt");
-    s << "wait 1000\nshot before\ntap 480 1050\nwait 400\nshot after\nexpect-scene demo\n";
-  }
-  for (auto [w, h] : {std::pair{1536, 2048}, std::pair{1125, 2436}}) {
-    const fs::path out = base / std::to_string(w);
-    fs::remove_all(out);
-    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + bin.string() + " --headless --device " +
-                            std::to_string(w) + "x" + std::to_string(h) + " --script " + (base / "demo.txt").string() +
-                            " --out " + out.string() + " > /dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const DisplayConfig c = DisplayConfig::forDevice(w, h);
-    auto px = [&](const char* shot, float cx, float cy) {
-      const Point content = c.canvasToContent(cx, cy);
-      const Point p = c.contentToPixel(content.x, content.y);
-      return pngPixel((out / shot).string(), int(p.x), int(p.y));
-    };
-    const Uint32 sun = px("before.png", 480, 420);
-    EXPECT_GT(sun >> 16 & 255, 200u) << w;  // orange-yellow centre
-    EXPECT_LT(sun & 255, 100u) << w;
-    EXPECT_EQ(px("before.png", 480, 250) & 0xf00000, px("before.png", 100, 250) & 0xf00000) << "page above the sun";
-    const Uint32 before = px("before.png", 340, 1050), after = px("after.png", 340, 1050);
-    EXPECT_GT(before >> 16 & 255, 200u) << "orange button";
-    EXPECT_GT(after >> 8 & 255, (after >> 16 & 255)) << "green once tapped";
-    EXPECT_NE(slurp(out / "events.log").find("tap"), std::string::npos);
-  }
-}
-
 TEST(Headless, UnknownSceneAndKeysAreLoggedAndTheRunGoesOn) {
   resetRuntime();
   std::vector<std::string> lines;

@@ -21,7 +21,9 @@ using namespace engine;
 using Clock_ = std::chrono::steady_clock;
 
 namespace {
-double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(Clock_::time_point a, Clock_::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 struct Stats {
   double median, p99;
@@ -178,11 +180,14 @@ int benchScroll(const std::string& backend, int frames) {
     reference.push_back(ms(t2, t3));
   }
   const Stats u = stats(update), d = stats(draw), w = stats(whole), ref = stats(reference);
-  std::printf("scroll view, 15 thumbnails, %s (%s), %d frames: update median %.4f ms p99 %.4f ms | draw median %.3f ms "
-              "p99 %.3f ms | frame median %.3f ms p99 %.3f ms | plain group clipped by hand median %.3f ms p99 %.3f ms | ratio "
-              "draw/plain median %.3f p99 %.3f\n",
-              backend.c_str(), r->backendName().c_str(), frames, u.median, u.p99, d.median, d.p99, w.median, w.p99,
-              ref.median, ref.p99, d.median / ref.median, d.p99 / ref.p99);
+  std::printf(
+      "scroll view, 15 thumbnails, %s (%s), %d frames: update median %.4f ms p99 %.4f ms | draw "
+      "median %.3f ms "
+      "p99 %.3f ms | frame median %.3f ms p99 %.3f ms | plain group clipped by hand median %.3f ms "
+      "p99 %.3f ms | ratio "
+      "draw/plain median %.3f p99 %.3f\n",
+      backend.c_str(), r->backendName().c_str(), frames, u.median, u.p99, d.median, d.p99, w.median,
+      w.p99, ref.median, ref.p99, d.median / ref.median, d.p99 / ref.p99);
   runtime().shutdown();
   return 0;
 }

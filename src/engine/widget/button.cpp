@@ -15,10 +15,14 @@ constexpr float kScrollHandOver = 12;
 
 const char* buttonPhaseName(ButtonPhase p) {
   switch (p) {
-    case ButtonPhase::Press: return "press";
-    case ButtonPhase::Moved: return "moved";
-    case ButtonPhase::Release: return "release";
-    case ButtonPhase::Cancel: return "cancel";
+    case ButtonPhase::Press:
+      return "press";
+    case ButtonPhase::Moved:
+      return "moved";
+    case ButtonPhase::Release:
+      return "release";
+    case ButtonPhase::Cancel:
+      return "cancel";
   }
   return "?";
 }
@@ -121,7 +125,9 @@ void PushButton::emit(ButtonPhase phase, const TouchEvent& e, bool in) {
   // Copies: a handler may replace the handlers or remove the button.
   auto onEvent = onEvent_;
   if (onEvent && onEvent(be)) return;
-  auto specific = phase == ButtonPhase::Press ? onPress_ : phase == ButtonPhase::Release ? onRelease_ : nullptr;
+  auto specific = phase == ButtonPhase::Press     ? onPress_
+                  : phase == ButtonPhase::Release ? onRelease_
+                                                  : nullptr;
   if (specific) specific(be);
 }
 

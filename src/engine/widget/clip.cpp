@@ -12,8 +12,8 @@ namespace engine {
 
 ClipScope::ClipScope(Renderer& r, const DisplayObject& o, const Rect& box) : r_(r) {
   const auto m = r.pixelMatrix(o);
-  const Point p[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMin, box.yMax),
-                      m.apply(box.xMax, box.yMax)};
+  const Point p[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin),
+                      m.apply(box.xMin, box.yMax), m.apply(box.xMax, box.yMax)};
   float x0 = p[0].x, y0 = p[0].y, x1 = p[0].x, y1 = p[0].y;
   for (const Point& q : p) {
     x0 = std::min(x0, q.x);
@@ -37,7 +37,8 @@ ClipScope::ClipScope(Renderer& r, const DisplayObject& o, const Rect& box) : r_(
   }
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(sdl, &ow, &oh);
-  if (SDL_GetRenderTarget(sdl)) SDL_QueryTexture(SDL_GetRenderTarget(sdl), nullptr, nullptr, &ow, &oh);
+  if (SDL_GetRenderTarget(sdl))
+    SDL_QueryTexture(SDL_GetRenderTarget(sdl), nullptr, nullptr, &ow, &oh);
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, ow);

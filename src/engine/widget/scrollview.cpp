@@ -1,4 +1,5 @@
-// Scroll views: dragging, glides, bounces, programmatic scrolls and the scroll bar; see scrollview.h.
+// Scroll views: dragging, glides, bounces, programmatic scrolls and the scroll bar; see
+// scrollview.h.
 #include "engine/widget/scrollview.h"
 
 #include <SDL.h>
@@ -20,8 +21,8 @@ constexpr double kSampleWindowMs = 100;  // finger speed is measured over the la
 constexpr double kMaxSpeed = 5;          // units per ms
 constexpr double kGlideStart = 0.1;      // slower releases just stop
 constexpr double kGlideStop = 0.01;
-constexpr double kSpring = 0.015;        // per ms: a bounce settles in about 0.4 s
-constexpr float kRubber = 0.55f;         // how stiff the content is past an end
+constexpr double kSpring = 0.015;  // per ms: a bounce settles in about 0.4 s
+constexpr float kRubber = 0.55f;   // how stiff the content is past an end
 constexpr float kBarInset = 2;
 
 // The finger's distance past an end → the content's, approaching the view's size but never
@@ -49,9 +50,12 @@ float elastic(float raw, float lo, float hi, float dim) {
 
 const char* scrollPhaseName(ScrollPhase p) {
   switch (p) {
-    case ScrollPhase::Began: return "began";
-    case ScrollPhase::Moved: return "moved";
-    case ScrollPhase::Ended: return "ended";
+    case ScrollPhase::Began:
+      return "began";
+    case ScrollPhase::Moved:
+      return "moved";
+    case ScrollPhase::Ended:
+      return "ended";
   }
   return "?";
 }
@@ -96,7 +100,9 @@ class ScrollView::Bar : public DisplayObject {
     const float track = view_.h_ - 2 * kBarInset;
     if (track <= 0) return;
     float len = track * view_.h_ / (view_.h_ + range);
-    const float over = y > view_.maxY() ? y - view_.maxY() : y < view_.minY() ? view_.minY() - y : 0;
+    const float over = y > view_.maxY()   ? y - view_.maxY()
+                       : y < view_.minY() ? view_.minY() - y
+                                          : 0;
     len = std::clamp(len - over, std::min(capTop + capBottom, track), track);
     const float f = std::clamp((view_.maxY() - y) / range, 0.f, 1.f);
     const float top = kBarInset + f * (track - len);
@@ -106,12 +112,15 @@ class ScrollView::Bar : public DisplayObject {
     if (!t) return;
     const auto m = r.pixelMatrix(*this);
     const float a = std::clamp(parentAlpha * alpha() * tint().a, 0.f, 1.f);
-    const auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+    const auto byte = [](float v) {
+      return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+    };
     const SDL_Color col{byte(tint().r), byte(tint().g), byte(tint().b), byte(a)};
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureAlphaMod(t, 255);
     SDL_SetTextureColorMod(t, 255, 255, 255);
-    const float texW = static_cast<float>(tex_->pixelWidth()), texH = static_cast<float>(tex_->pixelHeight());
+    const float texW = static_cast<float>(tex_->pixelWidth()),
+                texH = static_cast<float>(tex_->pixelHeight());
     const float ys[4] = {top, top + capTop * shrink, top + len - capBottom * shrink, top + len};
     SDL_Vertex vert[12];
     int idx[18];
@@ -122,7 +131,8 @@ class ScrollView::Bar : public DisplayObject {
       const Point p[4] = {m.apply(0, y0), m.apply(w, y0), m.apply(w, y1), m.apply(0, y1)};
       const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
       for (int k = 0; k < 4; ++k)
-        vert[4 * quads + k] = {{p[k].x, p[k].y}, col, slices_[s].uv(uv[k][0], uv[k][1], texW, texH)};
+        vert[4 * quads + k] = {
+            {p[k].x, p[k].y}, col, slices_[s].uv(uv[k][0], uv[k][1], texW, texH)};
       const int base = 4 * quads;
       const int tri[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
       std::copy(tri, tri + 6, idx + 6 * quads);
@@ -137,8 +147,10 @@ class ScrollView::Bar : public DisplayObject {
       const Slice& sl = slices_[s];
       const float y0 = ys[s], y1 = ys[s + 1];
       const Point c = m.apply(w / 2, (y0 + y1) / 2);
-      const float dw = (y1 - y0) * scale, dh = w * scale;  // the region's size on screen before the turn
-      const SDL_Rect src{static_cast<int>(sl.x), static_cast<int>(sl.y), static_cast<int>(sl.w), static_cast<int>(sl.h)};
+      const float dw = (y1 - y0) * scale,
+                  dh = w * scale;  // the region's size on screen before the turn
+      const SDL_Rect src{static_cast<int>(sl.x), static_cast<int>(sl.y), static_cast<int>(sl.w),
+                         static_cast<int>(sl.h)};
       const SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw, dh};
       SDL_SetTextureAlphaMod(t, col.a);
       SDL_SetTextureColorMod(t, col.r, col.g, col.b);
@@ -158,7 +170,8 @@ bool slicesOfImage(const TexturePtr& tex, std::array<ScrollView::Slice, 3>& out)
   if (!tex || tex->pixelHeight() < 3) return false;
   const float third = tex->pixelHeight() / 3.f;
   for (int i = 0; i < 3; ++i)
-    out[i] = {0, i * third, float(tex->pixelWidth()), third, tex->width(), tex->height() / 3, false};
+    out[i] = {0,    i * third, float(tex->pixelWidth()), third, tex->width(), tex->height() / 3,
+              false};
   return true;
 }
 
@@ -168,11 +181,16 @@ bool slicesOfSheet(const ImageSheet& sheet, std::array<ScrollView::Slice, 3>& ou
   for (int i = 0; i < 3; ++i) {
     const SheetFrame* f = sheet.frame(i + 1);
     if (!f || !f->valid || f->rw <= 0 || f->rh <= 0) {
-      log("ScrollView: the scroll bar sheet needs three frames (top, middle, bottom); frame " + std::to_string(i + 1) +
-          " is missing or unusable");
+      log("ScrollView: the scroll bar sheet needs three frames (top, middle, bottom); frame " +
+          std::to_string(i + 1) + " is missing or unusable");
       return false;
     }
-    out[i] = {f->rx, f->ry, f->rw, f->rh, f->trimW > 0 ? f->trimW : f->sourceW, f->trimH > 0 ? f->trimH : f->sourceH,
+    out[i] = {f->rx,
+              f->ry,
+              f->rw,
+              f->rh,
+              f->trimW > 0 ? f->trimW : f->sourceW,
+              f->trimH > 0 ? f->trimH : f->sourceH,
               f->rotated};
   }
   return true;
@@ -209,7 +227,8 @@ std::shared_ptr<ScrollView> ScrollView::create(const ScrollViewOptions& o) {
       tex = o.scrollBarSheet->texture();
     } else {
       tex = o.scrollBarTexture;
-      if (!tex && !o.scrollBarImage.empty()) tex = textures().load(joinPath(folders().resourceDir(), o.scrollBarImage));
+      if (!tex && !o.scrollBarImage.empty())
+        tex = textures().load(joinPath(folders().resourceDir(), o.scrollBarImage));
       if (tex && !slicesOfImage(tex, slices)) {
         log("ScrollView: the scroll bar picture is too small to cut in three");
         tex.reset();
@@ -229,7 +248,9 @@ std::shared_ptr<ScrollView> ScrollView::create(const ScrollViewOptions& o) {
 ScrollView::~ScrollView() = default;
 
 void ScrollView::insert(ObjectPtr child) { content_->insert(std::move(child)); }
-void ScrollView::insert(size_t index, ObjectPtr child) { content_->insert(index, std::move(child)); }
+void ScrollView::insert(size_t index, ObjectPtr child) {
+  content_->insert(index, std::move(child));
+}
 void ScrollView::remove(const ObjectPtr& child) { content_->remove(child); }
 
 void ScrollView::onRemoved() {
@@ -403,7 +424,8 @@ bool ScrollView::onTouch(const TouchEvent& e) {
     const float ny = lockY_ ? content_->y() : elastic(startY_ + dy, minY(), maxY(), h_);
     content_->setPosition(nx, ny);
     samples_.push_back({e.time, e.x, e.y});
-    while (samples_.size() > 1 && e.time - samples_.front().t > kSampleWindowMs) samples_.pop_front();
+    while (samples_.size() > 1 && e.time - samples_.front().t > kSampleWindowMs)
+      samples_.pop_front();
     moved_ = true;
     ScrollEvent s;
     s.phase = ScrollPhase::Moved;

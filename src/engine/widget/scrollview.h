@@ -35,9 +35,10 @@ struct ScrollEvent {
   float x = 0, y = 0;            // the touch, content coordinates (the last one for a glide)
   float xStart = 0, yStart = 0;  // where the view's part of the touch began
   int id = 0;
-  bool cancelled = false;        // "ended" because the touch was cancelled, not lifted
-  bool limitReached = false;     // a glide met an end of the content
-  std::string direction;         // with limitReached: "up", "down", "left" or "right" (how the content moved)
+  bool cancelled = false;     // "ended" because the touch was cancelled, not lifted
+  bool limitReached = false;  // a glide met an end of the content
+  std::string
+      direction;  // with limitReached: "up", "down", "left" or "right" (how the content moved)
   ScrollView* target = nullptr;
 };
 
@@ -54,7 +55,8 @@ struct ScrollViewOptions {
   std::string scrollBarImage;
   TexturePtr scrollBarTexture;
   bool hideScrollBar = false;
-  // How much of its speed a glide keeps per millisecond (0.997 keeps 37 % after a third of a second).
+  // How much of its speed a glide keeps per millisecond (0.997 keeps 37 % after a third of a
+  // second).
   double friction = 0.997;
   std::function<bool(const ScrollEvent&)> listener;
 };
@@ -168,9 +170,9 @@ class ScrollView : public Group {
 
   // The finger that drags the content, if any.
   std::optional<int> touchId_;
-  float lastX_ = 0, lastY_ = 0;          // the finger now
-  float fingerX0_ = 0, fingerY0_ = 0;    // the finger where the content was at startX_/startY_
-  float startX_ = 0, startY_ = 0;        // the content's unbounded position at that point
+  float lastX_ = 0, lastY_ = 0;            // the finger now
+  float fingerX0_ = 0, fingerY0_ = 0;      // the finger where the content was at startX_/startY_
+  float startX_ = 0, startY_ = 0;          // the content's unbounded position at that point
   float dragStartX_ = 0, dragStartY_ = 0;  // where the view's part of the touch began
   bool moved_ = false;
   std::deque<Sample> samples_;

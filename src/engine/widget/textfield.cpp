@@ -32,10 +32,11 @@ size_t sequenceLength(const std::string& s, size_t i) {
   if (n == 0 || i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k)
     if ((b(i + k) & 0xC0) != 0x80) return 0;
-  if (n == 2 && c < 0xC2) return 0;                                   // overlong
-  if (n == 3 && c == 0xE0 && b(i + 1) < 0xA0) return 0;               // overlong
-  if (n == 3 && c == 0xED && b(i + 1) >= 0xA0) return 0;              // surrogates
-  if (n == 4 && ((c == 0xF0 && b(i + 1) < 0x90) || c > 0xF4 || (c == 0xF4 && b(i + 1) >= 0x90))) return 0;
+  if (n == 2 && c < 0xC2) return 0;                       // overlong
+  if (n == 3 && c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
+  if (n == 3 && c == 0xED && b(i + 1) >= 0xA0) return 0;  // surrogates
+  if (n == 4 && ((c == 0xF0 && b(i + 1) < 0x90) || c > 0xF4 || (c == 0xF4 && b(i + 1) >= 0x90)))
+    return 0;
   return n;
 }
 
@@ -119,10 +120,14 @@ TTF_Font* measureFont(const std::string& name, float size) {
 
 const char* textFieldPhaseName(TextFieldPhase p) {
   switch (p) {
-    case TextFieldPhase::Began: return "began";
-    case TextFieldPhase::Editing: return "editing";
-    case TextFieldPhase::Ended: return "ended";
-    case TextFieldPhase::Submitted: return "submitted";
+    case TextFieldPhase::Began:
+      return "began";
+    case TextFieldPhase::Editing:
+      return "editing";
+    case TextFieldPhase::Ended:
+      return "ended";
+    case TextFieldPhase::Submitted:
+      return "submitted";
   }
   return "?";
 }
@@ -224,8 +229,9 @@ std::shared_ptr<TextField> TextField::create(float width, float height) {
   f->label_->setHitTestable(false);
   f->underline_ = plain(0, 0, f->color_);
   f->caretBar_ = plain(2, 0, f->color_);
-  for (const ObjectPtr& o : {ObjectPtr(f->hitArea_), ObjectPtr(f->selectionBox_), ObjectPtr(f->label_),
-                             ObjectPtr(f->underline_), ObjectPtr(f->caretBar_)})
+  for (const ObjectPtr& o :
+       {ObjectPtr(f->hitArea_), ObjectPtr(f->selectionBox_), ObjectPtr(f->label_),
+        ObjectPtr(f->underline_), ObjectPtr(f->caretBar_)})
     f->Group::insert(o);
   TextField* raw = f.get();  // the handler lives in the field: no ownership cycle
   f->setTouchHandler([raw](const TouchEvent& e) { return raw->onTouch(e); });
@@ -236,7 +242,8 @@ std::shared_ptr<TextField> TextField::create(float width, float height) {
 void TextField::setText(const std::string& text) {
   std::string clean;
   if (const size_t dropped = cleanUtf8(text, clean))
-    log("TextField: dropped " + std::to_string(dropped) + " bytes that are not UTF-8 from the text");
+    log("TextField: dropped " + std::to_string(dropped) +
+        " bytes that are not UTF-8 from the text");
   text_ = clean;
   caret_ = anchor_ = countChars(text_);
   refresh();
@@ -279,7 +286,9 @@ void TextField::setSelection(int start, int end) {
   refresh();
 }
 
-std::pair<int, int> TextField::selection() const { return {std::min(anchor_, caret_), std::max(anchor_, caret_)}; }
+std::pair<int, int> TextField::selection() const {
+  return {std::min(anchor_, caret_), std::max(anchor_, caret_)};
+}
 
 bool TextField::showsPlaceholder() const { return text_.empty() && composition_.empty(); }
 
@@ -304,8 +313,8 @@ static void placeInputMethod(const DisplayObject& field) {
   SDL_GetWindowSize(r->window(), &ww, &wh);
   const float kx = static_cast<float>(ww) / std::max(1, r->pixelWidth());
   const float ky = static_cast<float>(wh) / std::max(1, r->pixelHeight());
-  SDL_Rect rect{static_cast<int>(p0.x * kx), static_cast<int>(p0.y * ky), static_cast<int>((p1.x - p0.x) * kx),
-                static_cast<int>((p1.y - p0.y) * ky)};
+  SDL_Rect rect{static_cast<int>(p0.x * kx), static_cast<int>(p0.y * ky),
+                static_cast<int>((p1.x - p0.x) * kx), static_cast<int>((p1.y - p0.y) * ky)};
   SDL_SetTextInputRect(&rect);
 }
 
@@ -368,7 +377,8 @@ bool TextField::onTouch(const TouchEvent& e) {
       if (touchId_ != e.id) return true;
       if (ScrollView* sv = enclosingScrollView(*this)) {
         const Point free = sv->scrollableAxes();
-        if (std::fabs(e.x - e.xStart) * free.x > kScrollHandOver || std::fabs(e.y - e.yStart) * free.y > kScrollHandOver) {
+        if (std::fabs(e.x - e.xStart) * free.x > kScrollHandOver ||
+            std::fabs(e.y - e.yStart) * free.y > kScrollHandOver) {
           touchId_.reset();
           sv->takeFocus(e);
         }
@@ -424,8 +434,8 @@ bool TextField::onKey(const std::string& key) {
   const int n = countChars(text_);
   if (!composition_.empty()) {
     // The input method owns the keys while it composes.
-    return key == "backspace" || key == "delete" || key == "left" || key == "right" || key == "return" ||
-           key == "keypad enter";
+    return key == "backspace" || key == "delete" || key == "left" || key == "right" ||
+           key == "return" || key == "keypad enter";
   }
   if (key == "backspace") {
     if (s0 != s1) {
@@ -527,7 +537,9 @@ void TextField::refresh() {
   float ox = 0;
   if (full <= w_ - 2) {
     scroll_ = 0;
-    ox = align_ == TextAlign::Center ? (w_ - full) / 2 : align_ == TextAlign::Right ? w_ - 2 - full : 0;
+    ox = align_ == TextAlign::Center  ? (w_ - full) / 2
+         : align_ == TextAlign::Right ? w_ - 2 - full
+                                      : 0;
     if (placeholder) ox = std::max(0.f, ox);
   } else {
     // Longer than the field: slide it so the caret stays in view.
@@ -538,7 +550,9 @@ void TextField::refresh() {
   label_->setPosition(ox, h_ / 2);
 
   const bool focused = hasFocus();
-  const float cx = placeholder ? (align_ == TextAlign::Center ? w_ / 2 : align_ == TextAlign::Right ? w_ - 2 : 0)
+  const float cx = placeholder ? (align_ == TextAlign::Center  ? w_ / 2
+                                  : align_ == TextAlign::Right ? w_ - 2
+                                                               : 0)
                                : ox + caretX;
   caretBar_->setSize(2, lineH);
   caretBar_->setPosition(std::clamp(cx - 1, 0.f, std::max(0.f, w_ - 2)), (h_ - lineH) / 2);
@@ -557,7 +571,8 @@ void TextField::refresh() {
 
   if (!composition_.empty()) {
     const float a = ox + measure(shown.substr(0, offsetOf(shown, caret_)));
-    const float b = ox + measure(shown.substr(0, offsetOf(shown, caret_ + countChars(composition_))));
+    const float b =
+        ox + measure(shown.substr(0, offsetOf(shown, caret_ + countChars(composition_))));
     underline_->setSize(std::max(0.f, b - a), 1.5f);
     underline_->setPosition(a, (h_ + lineH) / 2 - 1.5f);
     underline_->setVisible(true);

@@ -25,7 +25,8 @@ class ButtonTest : public WidgetTest {
     o.defaultTexture = solid(255, 0, 0);
     o.overTexture = solid(0, 0, 255);
     o.onEvent = [this](const ButtonEvent& e) {
-      events.push_back(std::string(buttonPhaseName(e.phase)) + (e.inside ? "" : ":out") + ":" + e.id);
+      events.push_back(std::string(buttonPhaseName(e.phase)) + (e.inside ? "" : ":out") + ":" +
+                       e.id);
       return false;
     };
     o.onPress = [this](const ButtonEvent&) {
@@ -72,8 +73,8 @@ TEST_F(ButtonTest, ShowsPressedWhileTheFingerIsOnItAndReleasesInside) {
   frames();
   up(240, 225);
   EXPECT_FALSE(b->isPressed());
-  EXPECT_EQ(events, (std::vector<std::string>{"press:play", "onPress", "moved:out:play", "moved:play", "release:play",
-                                              "onRelease"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"press:play", "onPress", "moved:out:play",
+                                              "moved:play", "release:play", "onRelease"}));
 }
 
 TEST_F(ButtonTest, LiftedOutsideOrCancelledItCancelsWithoutRelease) {
@@ -87,8 +88,9 @@ TEST_F(ButtonTest, LiftedOutsideOrCancelledItCancelsWithoutRelease) {
   frames();
   input().cancelAll();
   EXPECT_FALSE(b->isPressed());
-  EXPECT_EQ(events, (std::vector<std::string>{"press:play", "onPress", "moved:out:play", "cancel:out:play", "press:play",
-                                              "onPress", "cancel:out:play"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"press:play", "onPress", "moved:out:play", "cancel:out:play",
+                                      "press:play", "onPress", "cancel:out:play"}));
 }
 
 TEST_F(ButtonTest, DisabledItIgnoresTouchesThatReachWhatLiesBelow) {

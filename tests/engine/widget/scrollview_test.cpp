@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/app/harness.h"
 #include "engine/tween/tween.h"
 #include "widgettest.h"
 
@@ -22,12 +23,14 @@ class ScrollViewTest : public WidgetTest {
     o.width = 300;
     o.height = 400;
     o.listener = [this](const ScrollEvent& e) {
-      events.push_back(std::string(scrollPhaseName(e.phase)) + (e.limitReached ? ":limit:" + e.direction : ""));
+      events.push_back(std::string(scrollPhaseName(e.phase)) +
+                       (e.limitReached ? ":limit:" + e.direction : ""));
       return true;
     };
     auto v = ScrollView::create(o);
     v->setPosition(50, 100);
-    for (int i = 0; i < 10; ++i) v->insert(box(0, i * 100.f, 300, 100, {i % 2 ? 1.f : 0.f, 0, 0, 1}));
+    for (int i = 0; i < 10; ++i)
+      v->insert(box(0, i * 100.f, 300, 100, {i % 2 ? 1.f : 0.f, 0, 0, 1}));
     root->insert(v);
     return v;
   }
@@ -306,11 +309,14 @@ TEST_F(ScrollViewTest, ScrollBarDrawsItsThreeFramesAlongTheView) {
   // A 4 × 12 sheet: red top cap, green middle, blue bottom cap, 4 × 4 each.
   std::vector<uint8_t> px;
   for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 4; ++x) px.insert(px.end(), {uint8_t(y < 4 ? 255 : 0), uint8_t(y >= 4 && y < 8 ? 255 : 0), uint8_t(y >= 8 ? 255 : 0), 255});
+    for (int x = 0; x < 4; ++x)
+      px.insert(px.end(), {uint8_t(y < 4 ? 255 : 0), uint8_t(y >= 4 && y < 8 ? 255 : 0),
+                           uint8_t(y >= 8 ? 255 : 0), 255});
   ScrollViewOptions o;
   o.scrollBarTexture = Texture::fromPixels(4, 12, px.data());
   auto v = makeView(o);
-  for (auto& c : v->content()->children()) std::static_pointer_cast<Rectangle>(c)->setFillColor({0, 0, 0, 1});
+  for (auto& c : v->content()->children())
+    std::static_pointer_cast<Rectangle>(c)->setFillColor({0, 0, 0, 1});
   // 400 of 1000 shown: the bar is 396 × 400 / 1000 = 158.4 long on a track of 396 from y 2.
   r->drawTree(*root);
   const int x = 50 + 300 - 2 - 2;  // the bar's centre column
@@ -395,7 +401,8 @@ TEST_F(ScrollViewTest, ScrollBarFramesComeFromAnImageSheetTurnedFramesIncluded) 
   o.scrollBarSheet = ImageSheet::load((dir / "bar.json").string());
   ASSERT_TRUE(o.scrollBarSheet);
   auto v = makeView(o);
-  for (auto& c : v->content()->children()) std::static_pointer_cast<Rectangle>(c)->setFillColor({0, 0, 0, 1});
+  for (auto& c : v->content()->children())
+    std::static_pointer_cast<Rectangle>(c)->setFillColor({0, 0, 0, 1});
   r->drawTree(*root);
   // The bar: 8 wide at x 290..298 of the view, 158.4 long from y 2.
   const int x = 50 + 294;
@@ -405,4 +412,37 @@ TEST_F(ScrollViewTest, ScrollBarFramesComeFromAnImageSheetTurnedFramesIncluded) 
   const Pixel w = at(*r, x, 100 + 158);
   EXPECT_TRUE(w.r > 200 && w.g > 200 && w.b > 200) << w.r << " " << w.g << " " << w.b;
   EXPECT_TRUE(isBlack(at(*r, x, 100 + 165)));
+}
+
+TEST_F(ScrollViewTest, HeadlessHarnessDragScrollsTheChoiceScreenSizedView) {
+  input().setRoot(nullptr);  // the harness touches the scene manager's stage
+  Harness h(750, 1334, 1, (std::filesystem::path(FABULA_TEST_OUT) / "harness-scroll").string());
+  ASSERT_TRUE(h.ok());
+  auto stage = runtime().scenes().stage();
+  auto layer = Group::create();
+  const Point origin = h.config().canvasToContent(0, 0);
+  layer->setPosition(origin.x, origin.y);
+  stage->insert(layer);
+  ScrollViewOptions o;
+  o.width = 705;
+  o.height = 639;
+  o.horizontalScrollDisabled = true;
+  o.topPadding = o.bottomPadding = 20;
+  auto v = ScrollView::create(o);
+  v->setPosition(122, 630);
+  layer->insert(v);
+  for (int n = 0; n < 15; ++n)
+    v->insert(
+        box(126 + 230.f * (n % 3) - 107, 140 + 295.f * (n / 3) - 145, 214, 291, {1, 0, 0, 1}));
+  h.drag(480, 1100, 480, 800, 300);  // canvas units
+  // The harness lifts the finger and runs one more frame: the glide has begun.
+  const float released = v->getContentPosition().y;
+  EXPECT_LT(released, -300);
+  EXPECT_GT(released, -360);
+  h.wait(3000);
+  EXPECT_FALSE(v->isMoving());
+  EXPECT_LT(v->getContentPosition().y, released - 50);
+  EXPECT_GE(v->getContentPosition().y, 639 - (140 + 295 * 4 + 146) - 20);
+  EXPECT_FALSE(h.shot("after-drag").empty());
+  layer->removeSelf();
 }

@@ -19,7 +19,8 @@ class TextFieldTest : public WidgetTest {
     f->setListener([this, tag](const TextFieldEvent& e) {
       std::string line = tag + ":" + textFieldPhaseName(e.phase);
       if (e.phase == TextFieldPhase::Editing)
-        line += " " + std::to_string(e.startPosition) + "-" + std::to_string(e.numDeleted) + "+" + e.newCharacters;
+        line += " " + std::to_string(e.startPosition) + "-" + std::to_string(e.numDeleted) + "+" +
+                e.newCharacters;
       line += " [" + e.text + "]";
       events.push_back(line);
     });
@@ -60,10 +61,11 @@ TEST_F(TextFieldTest, TypesUtf8AndDeletesWholeCharacters) {
   input().key("backspace");
   input().key("backspace");  // nothing left: no event
   EXPECT_EQ(f->text(), "");
-  EXPECT_EQ(events, (std::vector<std::string>{"a:began []", "a:editing 0-0+añ [añ]", "a:editing 2-0+€ [añ€]",
-                                              "a:editing 3-0+\xF0\x9F\x98\x80 [añ€\xF0\x9F\x98\x80]",
-                                              "a:editing 3-1+ [añ€]", "a:editing 2-1+ [añ]", "a:editing 1-1+ [a]",
-                                              "a:editing 0-1+ []"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "a:began []", "a:editing 0-0+añ [añ]", "a:editing 2-0+€ [añ€]",
+                "a:editing 3-0+\xF0\x9F\x98\x80 [añ€\xF0\x9F\x98\x80]", "a:editing 3-1+ [añ€]",
+                "a:editing 2-1+ [añ]", "a:editing 1-1+ [a]", "a:editing 0-1+ []"}));
 }
 
 TEST_F(TextFieldTest, BytesThatAreNotUtf8AreDroppedWithOneLine) {
@@ -72,10 +74,8 @@ TEST_F(TextFieldTest, BytesThatAreNotUtf8AreDroppedWithOneLine) {
     std::string typed, kept;
     size_t consoleLines;
   } cases[] = {
-      {"stray continuation", "a\x80z", "az", 1},
-      {"cut sequence", "ok\xE2\x82", "ok", 1},
-      {"overlong slash", "\xC0\xAF!", "!", 1},
-      {"surrogate", "\xED\xA0\x80x", "x", 1},
+      {"stray continuation", "a\x80z", "az", 1},        {"cut sequence", "ok\xE2\x82", "ok", 1},
+      {"overlong slash", "\xC0\xAF!", "!", 1},          {"surrogate", "\xED\xA0\x80x", "x", 1},
       {"line break becomes a space", "a\nb", "a b", 0},
   };
   for (const Case& c : cases) {
@@ -113,7 +113,8 @@ TEST_F(TextFieldTest, EnterSubmitsAndTypingReplacesTheSelection) {
   EXPECT_EQ(f->text(), "x");
   EXPECT_TRUE(input().key("return"));
   input().key("keypad enter");
-  EXPECT_EQ(events, (std::vector<std::string>{"s:began []", "s:editing 0-4+x [x]", "s:submitted [x]", "s:submitted [x]"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"s:began []", "s:editing 0-4+x [x]",
+                                              "s:submitted [x]", "s:submitted [x]"}));
   EXPECT_FALSE(input().key("f5")) << "keys a field does not use go on to others";
 }
 
@@ -148,8 +149,8 @@ TEST_F(TextFieldTest, OneFieldHasTheKeyboardAndATouchElsewhereEndsEditing) {
   EXPECT_EQ(TextField::keyboardFocus(), nullptr);
   EXPECT_FALSE(input().text("3"));
   EXPECT_FALSE(input().key("backspace"));
-  EXPECT_EQ(events, (std::vector<std::string>{"a:began []", "a:editing 0-0+1 [1]", "a:ended [1]", "b:began []",
-                                              "b:editing 0-0+2 [2]", "b:ended [2]"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"a:began []", "a:editing 0-0+1 [1]", "a:ended [1]",
+                                              "b:began []", "b:editing 0-0+2 [2]", "b:ended [2]"}));
 }
 
 TEST_F(TextFieldTest, TapPlacesTheCaretBeforeBeganSoTheListenerCanSelect) {

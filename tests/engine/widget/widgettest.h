@@ -2,9 +2,8 @@
 // clock, a finger that moves one step per frame, and pixels read back from the software surface.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -61,9 +60,15 @@ class WidgetTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine::runtime().advanceFrame();
   }
   double now() const { return engine::runtime().clock().nowMs(); }
-  void down(float x, float y, int id = 0) { engine::input().touch(engine::TouchPhase::Began, x, y, id); }
-  void move(float x, float y, int id = 0) { engine::input().touch(engine::TouchPhase::Moved, x, y, id); }
-  void up(float x, float y, int id = 0) { engine::input().touch(engine::TouchPhase::Ended, x, y, id); }
+  void down(float x, float y, int id = 0) {
+    engine::input().touch(engine::TouchPhase::Began, x, y, id);
+  }
+  void move(float x, float y, int id = 0) {
+    engine::input().touch(engine::TouchPhase::Moved, x, y, id);
+  }
+  void up(float x, float y, int id = 0) {
+    engine::input().touch(engine::TouchPhase::Ended, x, y, id);
+  }
   // Began at the first point, `steps` moves one frame apart ending at the second; lifted
   // on the frame after the last move unless told not to.
   void drag(float x1, float y1, float x2, float y2, int steps, bool lift = true) {

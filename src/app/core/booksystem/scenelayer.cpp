@@ -12,18 +12,9 @@
 #include "engine/app/displayconfig.h"
 #include "engine/core/log.h"
 
-#if __has_include("app/core/booksystem/sceneitems/buttonitem.h")
-#include "app/core/booksystem/sceneitems/buttonitem.h"
-#define FABULA_HAS_BUTTONITEM 1
-#endif
-#if __has_include("app/core/booksystem/sceneitems/textfielditem.h")
-#include "app/core/booksystem/sceneitems/textfielditem.h"
-#define FABULA_HAS_TEXTFIELDITEM 1
-#endif
-#if __has_include("app/core/booksystem/sceneitems/animationitem.h")
 #include "app/core/booksystem/sceneitems/animationitem.h"
-#define FABULA_HAS_ANIMATIONITEM 1
-#endif
+#include "app/core/booksystem/sceneitems/buttonitem.h"
+#include "app/core/booksystem/sceneitems/textfielditem.h"
 #if __has_include("app/core/booksystem/sceneitems/scrolltextitem.h")
 #include "app/core/booksystem/sceneitems/scrolltextitem.h"
 #define FABULA_HAS_SCROLLTEXTITEM 1
@@ -89,28 +80,13 @@ SceneItemPtr SceneLayer::makeItem(const std::string& type) const {
   if (type == "text") return std::make_shared<TextItem>();
   if (type == "simpletext") return std::make_shared<SimpleTextItem>();
   if (type == "button") {
-#ifdef FABULA_HAS_BUTTONITEM
     return makeKind<ButtonItem>("button");
-#else
-    engine::log("[Scene Layer] - Error: item kind not available: button");
-    return nullptr;
-#endif
   }
   if (type == "textfield") {
-#ifdef FABULA_HAS_TEXTFIELDITEM
     return makeKind<TextFieldItem>("textfield");
-#else
-    engine::log("[Scene Layer] - Error: item kind not available: textfield");
-    return nullptr;
-#endif
   }
   if (type == "animation") {
-#ifdef FABULA_HAS_ANIMATIONITEM
     return makeKind<AnimationItem>("animation");
-#else
-    engine::log("[Scene Layer] - Error: item kind not available: animation");
-    return nullptr;
-#endif
   }
   if (type == "scrolltext") {
 #ifdef FABULA_HAS_SCROLLTEXTITEM

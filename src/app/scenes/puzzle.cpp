@@ -511,7 +511,9 @@ bool PuzzleScene::onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& 
         pTouch.offsetX = touch.x - piece->image->x();
         pTouch.offsetY = touch.y - piece->image->y();
       }
-      // Lifting a piece frees the home it stood on.
+      // Lifting a piece frees the home it stood on, and stops a snap still under way so
+      // the piece follows the finger.
+      if (piece->pSnapPoint) engine::runtime().tweens().cancelAll(piece->image);
       piece->pSnapPoint = 0;
       piece->image->toFront();
       return true;

@@ -90,6 +90,8 @@ class PuzzleScene : public ScreenBase {
     bool visibleInTray = false;  // in the tray and inside its visible window
   };
   std::vector<PieceView> testPieces() const;
+  // An item of the screen's description, or null.
+  SceneItemPtr screenItem(const std::string& id) const { return item(id); }
   float trayScrollX() const;
 
   // Board state.

@@ -77,10 +77,15 @@ bool ChooseLevelPopup::sliderTouch(const engine::TouchEvent& event) {
   if (isHiding() || !pKnob) return true;
   switch (event.phase) {
     case engine::TouchPhase::Began:
+      if (pDragging) break;  // one finger moves the knob; a second one is ignored
+      pDragging = true;
+      pTouchId = event.id;
       engine::input().setFocus(pKnob, event.id);
       pTouchOffset = touchCoordinate(event) - pKnob->x();
       break;
     case engine::TouchPhase::Moved: {
+      // Only the finger that took the knob moves it.
+      if (!pDragging || event.id != pTouchId) break;
       const double x = std::clamp(touchCoordinate(event) - pTouchOffset, kSliderLeft, kSliderLeft + kSliderLength);
       pKnob->setX(static_cast<float>(x));
       const double f = (x - kSliderLeft) / kSliderLength;
@@ -94,9 +99,12 @@ bool ChooseLevelPopup::sliderTouch(const engine::TouchEvent& event) {
       break;
     }
     case engine::TouchPhase::Ended:
+      if (!pDragging || event.id != pTouchId) break;
+      pDragging = false;
       engine::input().setFocus(static_cast<engine::DisplayObject*>(nullptr), event.id);
       break;
     case engine::TouchPhase::Cancelled:
+      if (event.id == pTouchId) pDragging = false;
       break;
   }
   return true;

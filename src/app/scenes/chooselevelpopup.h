@@ -61,6 +61,8 @@ class ChooseLevelPopup : public PopupPanel {
   std::string pPiecesText;
   engine::ObjectPtr pKnob, pEyes;
   double pTouchOffset = 0;
+  bool pDragging = false;
+  int pTouchId = 0;
 };
 
 }  // namespace fabula

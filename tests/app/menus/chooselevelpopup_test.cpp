@@ -182,6 +182,7 @@ TEST_F(LevelPopupTest, SidewaysAVerticalDragMovesTheKnob) {
   p.set("orientation", "horizontal");
   open(p);
   EXPECT_FLOAT_EQ(popup->popupGroup()->rotation(), 90);
+  harness->shot(std::string(FABULA_TEST_OUT) + "/levelpopup_sideways.png");
   const engine::Point k = knob();
   harness->drag(k.x, k.y, k.x, k.y + 400, 300);  // down the screen is along the turned slider
   EXPECT_FLOAT_EQ(knobX(), 630);

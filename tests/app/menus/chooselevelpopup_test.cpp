@@ -175,6 +175,31 @@ TEST_F(LevelPopupTest, OnceLeavingTheSliderNoLongerMoves) {
   EXPECT_EQ(plays("snap"), 0);
 }
 
+TEST_F(LevelPopupTest, ASecondFingerOnTheKnobDoesNotTakeItOver) {
+  fabula::gConfig->setLayout(3);
+  open(4);
+  const engine::Point k = engine::displayConfig().canvasToContent(knob().x, knob().y);
+  auto& in = engine::input();
+  in.touch(engine::TouchPhase::Began, k.x, k.y, 0);
+  harness->frame();
+  in.touch(engine::TouchPhase::Moved, k.x + 63.2f, k.y, 0);  // level 4
+  harness->frame();
+  in.touch(engine::TouchPhase::Began, k.x + 63.2f, k.y, 1);
+  harness->frame();
+  in.touch(engine::TouchPhase::Moved, k.x + 300, k.y, 1);
+  harness->frame();
+  in.touch(engine::TouchPhase::Ended, k.x + 300, k.y, 1);
+  harness->frame();
+  EXPECT_NEAR(knobX(), 566.8, 1e-3);
+  EXPECT_EQ(popup->piecesText(), "24");
+  in.touch(engine::TouchPhase::Moved, k.x - 200, k.y, 0);  // the first finger still has it
+  harness->frame();
+  in.touch(engine::TouchPhase::Ended, k.x - 200, k.y, 0);
+  harness->frame();
+  EXPECT_FLOAT_EQ(knobX(), 314);
+  EXPECT_EQ(fabula::gConfig->pLayout, 1);
+}
+
 TEST_F(LevelPopupTest, SidewaysAVerticalDragMovesTheKnob) {
   fabula::gConfig->setLayout(1);
   engine::SceneParams p;

@@ -41,3 +41,6 @@ echo "== menus: building the choice screen, cold start to the first splash frame
 SDL_VIDEODRIVER=dummy "$build/bench/bench_menus" choice 50
 SDL_VIDEODRIVER=dummy "$build/bench/bench_menus" coldstart
 SDL_VIDEODRIVER=dummy "$build/bench/bench_menus" memory
+echo "== engine capture and masks: 35 pieces of 200x280 device pixels"
+SDL_VIDEODRIVER=dummy "$build/bench/bench_capture" software 30
+SDL_VIDEODRIVER=x11 "$build/bench/bench_capture" opengl 30 || echo "bench: no OpenGL renderer here"

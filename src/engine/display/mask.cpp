@@ -40,6 +40,17 @@ std::vector<Tap> taps(int pixels, float units, float unitsPerMaskPx, float offse
   }
   return out;
 }
+// A copy in ARGB8888; a plain row copy when it is in that format already (captures are),
+// which is several times faster than SDL's general conversion.
+SDL_Surface* copyArgb(SDL_Surface* from) {
+  if (from->format->format != SDL_PIXELFORMAT_ARGB8888) return SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, from->w, from->h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!to) return nullptr;
+  for (int y = 0; y < from->h; ++y)
+    SDL_memcpy(static_cast<uint8_t*>(to->pixels) + y * to->pitch, static_cast<uint8_t*>(from->pixels) + y * from->pitch,
+               static_cast<size_t>(from->w) * 4);
+  return to;
+}
 }  // namespace
 
 std::shared_ptr<Mask> Mask::fromPixels(int w, int h, const uint8_t* rgba) {
@@ -54,6 +65,10 @@ std::shared_ptr<Mask> Mask::fromPixels(int w, int h, const uint8_t* rgba) {
     const unsigned lum = (77u * p[0] + 150u * p[1] + 29u * p[2] + 128u) >> 8;
     m->cover_[i] = static_cast<uint8_t>((lum * p[3] + 127u) / 255u);
   }
+  const int pw = w + 2;
+  m->plane_.assign(static_cast<size_t>(pw) * (h + 2), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) m->plane_[static_cast<size_t>(y + 1) * pw + x + 1] = m->cover_[static_cast<size_t>(y) * w + x];
   return m;
 }
 
@@ -88,7 +103,7 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
   // A copy of the picture's pixels: still here if it never went to the GPU, else its file.
   SDL_Surface* src = nullptr;
   if (SDL_Surface* cpu = picture.cpuPixels()) {
-    src = SDL_ConvertSurfaceFormat(cpu, SDL_PIXELFORMAT_ARGB8888, 0);
+    src = copyArgb(cpu);
   } else if (!picture.path().empty()) {
     if (SDL_Surface* again = IMG_Load(picture.path().c_str())) {
       src = SDL_ConvertSurfaceFormat(again, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -99,28 +114,41 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
     log("Image: cannot apply a mask: the picture's pixels are gone");
     return nullptr;
   }
-  // The coverage plane with a border of zeros all round.
   const int mw = mask.width(), mh = mask.height(), pw = mw + 2;
-  std::vector<uint16_t> plane(static_cast<size_t>(pw) * (mh + 2), 0);
-  for (int y = 0; y < mh; ++y)
-    for (int x = 0; x < mw; ++x) plane[static_cast<size_t>(y + 1) * pw + x + 1] = mask.coverage(x, y);
+  const std::vector<uint16_t>& plane = mask.paddedPlane();
   const auto cols = taps(src->w, width, placement.xScale, placement.x, mw);
   const auto rows = taps(src->h, height, placement.yScale, placement.y, mh);
+  // One mask pixel per picture pixel (the usual case for pieces cut at device resolution)
+  // needs no blending between columns.
+  const bool plainCols = std::all_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w == 0; });
+  std::vector<uint32_t> blend(static_cast<size_t>(pw));  // the mask row at this picture row, × 256
+  std::vector<uint32_t> cover(static_cast<size_t>(src->w));
   for (int y = 0; y < src->h; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(src->pixels) + y * src->pitch);
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(src->pixels) + y * src->pitch);
     const Tap ty = rows[y];
     const uint16_t* top = &plane[static_cast<size_t>(ty.i) * pw];
     const uint16_t* bottom = ty.i + 1 < mh + 2 ? top + pw : top;
-    const unsigned wy = static_cast<unsigned>(ty.w);
+    const uint32_t wy = static_cast<uint32_t>(ty.w);
+    // The coverage of each pixel of the row first (a gather), then one plain pass over the
+    // row that the compiler can vectorise.
+    if (wy == 0 && plainCols) {
+      for (int x = 0; x < src->w; ++x) cover[x] = top[cols[x].i];
+    } else if (plainCols) {
+      for (int k = 0; k < pw; ++k) blend[k] = top[k] * (256 - wy) + bottom[k] * wy;
+      for (int x = 0; x < src->w; ++x) cover[x] = (blend[cols[x].i] + 128) >> 8;
+    } else {
+      for (int k = 0; k < pw; ++k) blend[k] = top[k] * (256 - wy) + bottom[k] * wy;
+      for (int x = 0; x < src->w; ++x) {
+        const Tap tx = cols[x];
+        const uint32_t wx = static_cast<uint32_t>(tx.w);
+        const int j = std::min(tx.i + 1, pw - 1);
+        cover[x] = (blend[tx.i] * (256 - wx) + blend[j] * wx + 32768) >> 16;
+      }
+    }
+    const uint32_t* c = cover.data();
     for (int x = 0; x < src->w; ++x) {
-      const Tap tx = cols[x];
-      const unsigned wx = static_cast<unsigned>(tx.w);
-      const int i = tx.i, j = std::min(tx.i + 1, pw - 1);
-      const unsigned upper = top[i] * (256 - wx) + top[j] * wx;
-      const unsigned lower = bottom[i] * (256 - wx) + bottom[j] * wx;
-      const unsigned c = (upper * (256 - wy) + lower * wy + 32768) >> 16;  // 0..255
-      const Uint32 v = row[x];
-      const Uint32 a = ((v >> 24) * c + 127) / 255;
+      const uint32_t v = row[x];
+      const uint32_t a = ((v >> 24) * c[x] * 257 + 32896) >> 16;  // (alpha × coverage) / 255, rounded
       row[x] = (v & 0x00ffffffu) | (a << 24);
     }
   }

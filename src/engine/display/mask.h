@@ -31,11 +31,15 @@ class Mask {
   uint8_t coverage(int x, int y) const {
     return x < 0 || y < 0 || x >= w_ || y >= h_ ? 0 : cover_[static_cast<size_t>(y) * w_ + x];
   }
+  // The coverage with a border of zeros all round, (width + 2) × (height + 2), made once
+  // so that baking many pieces with one mask does not redo it.
+  const std::vector<uint16_t>& paddedPlane() const { return plane_; }
 
  private:
   Mask() = default;
   int w_ = 0, h_ = 0;
   std::vector<uint8_t> cover_;
+  std::vector<uint16_t> plane_;
 };
 
 using MaskPtr = std::shared_ptr<Mask>;

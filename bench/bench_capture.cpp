@@ -21,7 +21,9 @@ using Clock_ = std::chrono::steady_clock;
 namespace {
 constexpr int kCols = 5, kRows = 7, kPieceW = 200, kPieceH = 280;
 
-double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(Clock_::time_point a, Clock_::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -33,7 +35,8 @@ TexturePtr picture(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       uint8_t* p = &px[(size_t(y) * w + x) * 4];
-      p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 255 / h), p[2] = uint8_t((x ^ y) & 255), p[3] = 255;
+      p[0] = uint8_t(x * 255 / w), p[1] = uint8_t(y * 255 / h), p[2] = uint8_t((x ^ y) & 255),
+      p[3] = 255;
     }
   return Texture::fromPixels(w, h, px.data());
 }
@@ -60,8 +63,9 @@ int main(int argc, char** argv) {
   const std::string backend = argc > 1 ? argv[1] : "software";
   const int runs = argc > 2 ? std::max(3, std::atoi(argv[2])) : 30;
   const int W = kCols * kPieceW, H = kRows * kPieceH;
-  std::unique_ptr<Renderer> r = backend == "opengl" ? Renderer::createWindow("bench", W / 2, H / 2, false)
-                                                    : Renderer::createHeadless(W / 2, H / 2);
+  std::unique_ptr<Renderer> r = backend == "opengl"
+                                    ? Renderer::createWindow("bench", W / 2, H / 2, false)
+                                    : Renderer::createHeadless(W / 2, H / 2);
   if (!r) return 1;
   if (backend == "opengl" && r->backendName() != "opengl") {
     std::printf("bench_capture: no OpenGL renderer (got %s)\n", r->backendName().c_str());
@@ -86,7 +90,8 @@ int main(int argc, char** argv) {
     double capture = 0, masking = 0;
     for (int i = 0; i < kCols * kRows; ++i) {
       const Rect rect{float(i % kCols) * kPieceW / scale, float(i / kCols) * kPieceH / scale,
-                      float(i % kCols + 1) * kPieceW / scale, float(i / kCols + 1) * kPieceH / scale};
+                      float(i % kCols + 1) * kPieceW / scale,
+                      float(i / kCols + 1) * kPieceH / scale};
       const auto c0 = Clock_::now();
       auto shot = captureRect(*r, *root, rect);
       capture += ms(c0, Clock_::now());
@@ -106,7 +111,8 @@ int main(int argc, char** argv) {
     std::vector<Uint32> buf(size_t(kPieceW) * kPieceH);
     const auto b0 = Clock_::now();
     for (int i = 0; i < kCols * kRows; ++i) {
-      SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kPieceW, kPieceH);
+      SDL_Texture* target = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_TARGET, kPieceW, kPieceH);
       SDL_SetRenderTarget(sdl, target);
       SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
       SDL_RenderClear(sdl);
@@ -119,11 +125,14 @@ int main(int argc, char** argv) {
     bare.push_back(ms(b0, Clock_::now()));
   }
   const double med = percentile(ours, 0.5), p99 = percentile(ours, 0.99);
-  std::printf("capture+mask 35 pieces %dx%d px (%s): median %.2f ms, p99 %.2f ms  [target <= 20 ms: %s]\n", kPieceW,
-              kPieceH, r->backendName().c_str(), med, p99, p99 <= 20 ? "met" : "MISSED");
-  std::printf("  of which capture: median %.2f ms, masks: median %.2f ms; bare SDL copy+readback of the same"
-              " rectangles: median %.2f ms\n",
-              percentile(capOnly, 0.5), percentile(maskOnly, 0.5), percentile(bare, 0.5));
+  std::printf(
+      "capture+mask 35 pieces %dx%d px (%s): median %.2f ms, p99 %.2f ms  [target <= 20 ms: %s]\n",
+      kPieceW, kPieceH, r->backendName().c_str(), med, p99, p99 <= 20 ? "met" : "MISSED");
+  std::printf(
+      "  of which capture: median %.2f ms, masks: median %.2f ms; bare SDL copy+readback of the "
+      "same"
+      " rectangles: median %.2f ms\n",
+      percentile(capOnly, 0.5), percentile(maskOnly, 0.5), percentile(bare, 0.5));
   std::printf("  ratio ours / bare SDL: %.2f\n", med / std::max(1e-6, percentile(bare, 0.5)));
   return 0;
 }

@@ -11,10 +11,14 @@
 #include "engine/core/timers.h"
 
 #include "engine/display/image.h"
+#include "engine/display/imagesheet.h"
+#include "engine/display/mask.h"
 #include "engine/display/object.h"
 #include "engine/display/shapes.h"
+#include "engine/display/sprite.h"
 #include "engine/display/text.h"
 
+#include "engine/render/capture.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 
@@ -37,6 +41,8 @@
 #include "engine/audio/simmixer.h"
 
 #include "engine/net/http.h"
+
+#include "engine/particles/emitter.h"
 
 #include "engine/system/alerts.h"
 #include "engine/system/device.h"

@@ -24,7 +24,8 @@ bool number(const Json& obj, const char* key, float& out) {
 }
 
 // {"x","y","w","h"} (x/y optional for sizes); false when a needed field is missing.
-bool rect(const Json& parent, const char* key, float& x, float& y, float& w, float& h, bool needXY) {
+bool rect(const Json& parent, const char* key, float& x, float& y, float& w, float& h,
+          bool needXY) {
   auto it = parent.find(key);
   if (it == parent.end() || !it->is_object()) return false;
   x = y = 0;
@@ -50,8 +51,8 @@ float metaScale(const Json& meta) {
 
 // One frame's record; `sx`, `sy` turn frame-data pixels into texture pixels, `unit` turns
 // them into content units.
-SheetFrame readFrame(const std::string& name, const Json& f, float sx, float sy, float unit, float texW,
-                     float texH) {
+SheetFrame readFrame(const std::string& name, const Json& f, float sx, float sy, float unit,
+                     float texW, float texH) {
   SheetFrame out;
   out.name = name;
   float x, y, w, h;
@@ -82,13 +83,14 @@ SheetFrame readFrame(const std::string& name, const Json& f, float sx, float sy,
   out.trimH = h / unit;
   // Regions outside the picture would sample nothing sensible.
   const float slack = 0.5f;
-  out.valid = texW <= 0 || (out.rx >= -slack && out.ry >= -slack && out.rx + out.rw <= texW + slack &&
-                            out.ry + out.rh <= texH + slack);
+  out.valid = texW <= 0 || (out.rx >= -slack && out.ry >= -slack &&
+                            out.rx + out.rw <= texW + slack && out.ry + out.rh <= texH + slack);
   return out;
 }
 }  // namespace
 
-std::shared_ptr<ImageSheet> ImageSheet::fromJson(const nlohmann::json& data, const std::string& imagePath,
+std::shared_ptr<ImageSheet> ImageSheet::fromJson(const nlohmann::json& data,
+                                                 const std::string& imagePath,
                                                  const std::string& what) {
   return fromJson(Json::parse(data.dump(), nullptr, false), imagePath, what);
 }
@@ -153,7 +155,8 @@ std::shared_ptr<ImageSheet> ImageSheet::fromJson(const Json& data, const std::st
   return sheet;
 }
 
-std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& jsonPath, const std::string& imagePath) {
+std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& jsonPath,
+                                             const std::string& imagePath) {
   auto bytes = readFile(jsonPath);
   if (!bytes) {
     log("Sprites: sheet frame data not found: " + jsonPath);
@@ -169,7 +172,8 @@ std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& jsonPath, const 
     auto meta = data.is_object() ? data.find("meta") : data.end();
     if (meta != data.end() && meta->is_object()) {
       auto im = meta->find("image");
-      if (im != meta->end() && im->is_string()) image = joinPath(dirOf(jsonPath), im->get<std::string>());
+      if (im != meta->end() && im->is_string())
+        image = joinPath(dirOf(jsonPath), im->get<std::string>());
     }
     if (image.empty()) {
       log("Sprites: sheet frame data names no picture: " + jsonPath);

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/render/texture.h"
 
@@ -33,12 +32,15 @@ class ImageSheet {
   // when empty. Frames of a hash keep the order they have in the file. Nothing, after one
   // console line, when the frame data is missing or unreadable. A missing picture gives a
   // sheet whose frames draw nothing (after the texture cache's line).
-  static std::shared_ptr<ImageSheet> load(const std::string& jsonPath, const std::string& imagePath = {});
+  static std::shared_ptr<ImageSheet> load(const std::string& jsonPath,
+                                          const std::string& imagePath = {});
   // Frame data already read (`what` names it in messages). With a plain json object, a
   // hash's frames come in the order of their names.
-  static std::shared_ptr<ImageSheet> fromJson(const nlohmann::ordered_json& data, const std::string& imagePath,
+  static std::shared_ptr<ImageSheet> fromJson(const nlohmann::ordered_json& data,
+                                              const std::string& imagePath,
                                               const std::string& what = "frame data");
-  static std::shared_ptr<ImageSheet> fromJson(const nlohmann::json& data, const std::string& imagePath,
+  static std::shared_ptr<ImageSheet> fromJson(const nlohmann::json& data,
+                                              const std::string& imagePath,
                                               const std::string& what = "frame data");
   // The sheet and the packs it names in meta.related_multi_packs (each read once), in that
   // order. Empty after one line when the first cannot be read.

@@ -28,7 +28,7 @@ std::vector<Tap> taps(int pixels, float units, float unitsPerMaskPx, float offse
   const float unitsPerPx = units / pixels;
   for (int p = 0; p < pixels; ++p) {
     const float u = (p + 0.5f) * unitsPerPx - units / 2 - offset;  // from the mask's centre
-    const float e = u / unitsPerMaskPx + maskPixels / 2.f;          // 0 .. maskPixels inside the mask
+    const float e = u / unitsPerMaskPx + maskPixels / 2.f;  // 0 .. maskPixels inside the mask
     if (e < 0 || e >= maskPixels) {
       out[p] = {0, 0};  // outside the mask: the zero border
       continue;
@@ -36,18 +36,22 @@ std::vector<Tap> taps(int pixels, float units, float unitsPerMaskPx, float offse
     // Between the centres of two mask pixels; the outer half pixels take their edge pixel.
     const float m = std::clamp(e - 0.5f, 0.f, static_cast<float>(maskPixels - 1));
     const float f = std::floor(m);
-    out[p] = {static_cast<int>(f) + 1, std::clamp(static_cast<int>(std::lround((m - f) * 256)), 0, 256)};
+    out[p] = {static_cast<int>(f) + 1,
+              std::clamp(static_cast<int>(std::lround((m - f) * 256)), 0, 256)};
   }
   return out;
 }
 // A copy in ARGB8888; a plain row copy when it is in that format already (captures are),
 // which is several times faster than SDL's general conversion.
 SDL_Surface* copyArgb(SDL_Surface* from) {
-  if (from->format->format != SDL_PIXELFORMAT_ARGB8888) return SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, from->w, from->h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (from->format->format != SDL_PIXELFORMAT_ARGB8888)
+    return SDL_ConvertSurfaceFormat(from, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* to =
+      SDL_CreateRGBSurfaceWithFormat(0, from->w, from->h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!to) return nullptr;
   for (int y = 0; y < from->h; ++y)
-    SDL_memcpy(static_cast<uint8_t*>(to->pixels) + y * to->pitch, static_cast<uint8_t*>(from->pixels) + y * from->pitch,
+    SDL_memcpy(static_cast<uint8_t*>(to->pixels) + y * to->pitch,
+               static_cast<uint8_t*>(from->pixels) + y * from->pitch,
                static_cast<size_t>(from->w) * 4);
   return to;
 }
@@ -68,7 +72,9 @@ std::shared_ptr<Mask> Mask::fromPixels(int w, int h, const uint8_t* rgba) {
   const int pw = w + 2;
   m->plane_.assign(static_cast<size_t>(pw) * (h + 2), 0);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) m->plane_[static_cast<size_t>(y + 1) * pw + x + 1] = m->cover_[static_cast<size_t>(y) * w + x];
+    for (int x = 0; x < w; ++x)
+      m->plane_[static_cast<size_t>(y + 1) * pw + x + 1] =
+          m->cover_[static_cast<size_t>(y) * w + x];
   return m;
 }
 
@@ -87,8 +93,8 @@ std::shared_ptr<Mask> Mask::load(const std::string& path) {
   }
   std::vector<uint8_t> rgba(static_cast<size_t>(s->w) * s->h * 4);
   for (int y = 0; y < s->h; ++y)
-    SDL_memcpy(&rgba[static_cast<size_t>(y) * s->w * 4], static_cast<uint8_t*>(s->pixels) + y * s->pitch,
-               static_cast<size_t>(s->w) * 4);
+    SDL_memcpy(&rgba[static_cast<size_t>(y) * s->w * 4],
+               static_cast<uint8_t*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * 4);
   auto m = fromPixels(s->w, s->h, rgba.data());
   SDL_FreeSurface(s);
   return m;
@@ -120,7 +126,8 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
   const auto rows = taps(src->h, height, placement.yScale, placement.y, mh);
   // One mask pixel per picture pixel (the usual case for pieces cut at device resolution)
   // needs no blending between columns.
-  const bool plainCols = std::all_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w == 0; });
+  const bool plainCols =
+      std::all_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w == 0; });
   std::vector<uint32_t> blend(static_cast<size_t>(pw));  // the mask row at this picture row, × 256
   std::vector<uint32_t> cover(static_cast<size_t>(src->w));
   for (int y = 0; y < src->h; ++y) {
@@ -148,14 +155,16 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
     const uint32_t* c = cover.data();
     for (int x = 0; x < src->w; ++x) {
       const uint32_t v = row[x];
-      const uint32_t a = ((v >> 24) * c[x] * 257 + 32896) >> 16;  // (alpha × coverage) / 255, rounded
+      const uint32_t a =
+          ((v >> 24) * c[x] * 257 + 32896) >> 16;  // (alpha × coverage) / 255, rounded
       row[x] = (v & 0x00ffffffu) | (a << 24);
     }
   }
   return Texture::fromSurface(src, picture.density());
 }
 
-ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask, const MaskPlacement& placement) {
+ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask,
+                    const MaskPlacement& placement) {
   Rect box;
   auto shot = captureBounds(r, object, &box);
   if (!shot) return nullptr;

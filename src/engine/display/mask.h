@@ -61,6 +61,7 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
 // The object as drawn, captured at device resolution over its content bounds and masked
 // there (the mask centred on those bounds): a new image anchored at its top-left corner
 // and placed on those bounds in content coordinates. Nothing, after one line, on failure.
-ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask, const MaskPlacement& placement = {});
+ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask,
+                    const MaskPlacement& placement = {});
 
 }  // namespace engine

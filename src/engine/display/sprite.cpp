@@ -18,11 +18,12 @@ const std::string kNoName;
 }  // namespace
 
 LoopDirection loopDirectionFromName(const std::string& name) {
-  return name == "bounce" || name == "back and forth" ? LoopDirection::Bounce : LoopDirection::Forward;
+  return name == "bounce" || name == "back and forth" ? LoopDirection::Bounce
+                                                      : LoopDirection::Forward;
 }
 
-void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet, const SheetFrame& f,
-                    const Rect& box, float alpha, const Color& tint) {
+void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet,
+                    const SheetFrame& f, const Rect& box, float alpha, const Color& tint) {
   const TexturePtr& tex = sheet.texture();
   if (!f.valid || !tex || f.sourceW <= 0 || f.sourceH <= 0) return;
   SDL_Texture* t = tex->sdl(r.sdl());
@@ -34,11 +35,14 @@ void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet
   const auto m = r.pixelMatrix(o);
   const SDL_Color c{byte(tint.r), byte(tint.g), byte(tint.b), byte(alpha * tint.a)};
   if (c.a == 0) return;
-  SDL_SetTextureBlendMode(t, o.blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  const float tw = static_cast<float>(tex->pixelWidth()), th = static_cast<float>(tex->pixelHeight());
+  SDL_SetTextureBlendMode(
+      t, o.blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  const float tw = static_cast<float>(tex->pixelWidth()),
+              th = static_cast<float>(tex->pixelHeight());
 
   const float sx = std::hypot(m.a, m.b), det = m.a * m.d - m.b * m.c;
-  const bool orthogonal = sx > 1e-4f && std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * sx * std::hypot(m.c, m.d) + 1e-6f;
+  const bool orthogonal =
+      sx > 1e-4f && std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * sx * std::hypot(m.c, m.d) + 1e-6f;
   if (orthogonal) {
     // Turned or mirrored only: a copy of the region, exact on every renderer. A rotated
     // frame's region is as wide as the frame is tall and goes back a quarter turn.
@@ -108,7 +112,9 @@ void Sprite::onRemoved() {
   listener_ = nullptr;  // handlers often hold the sprite's owner
 }
 
-const std::string& Sprite::sequence() const { return current_ >= 0 ? sequences_[current_].name : kNoName; }
+const std::string& Sprite::sequence() const {
+  return current_ >= 0 ? sequences_[current_].name : kNoName;
+}
 
 int Sprite::numFrames() const {
   if (current_ >= 0) return sequences_[current_].count;
@@ -126,7 +132,9 @@ int Sprite::sheetIndex(const SpriteSequence& s, int frame) const {
   return s.start + frame - 1;
 }
 
-const ImageSheetPtr& Sprite::currentSheet() const { return current_ >= 0 ? sequences_[current_].sheet : sheet_; }
+const ImageSheetPtr& Sprite::currentSheet() const {
+  return current_ >= 0 ? sequences_[current_].sheet : sheet_;
+}
 
 const SheetFrame* Sprite::currentSheetFrame() const {
   const ImageSheetPtr& sheet = currentSheet();
@@ -146,7 +154,8 @@ float Sprite::height() const {
 
 void Sprite::draw(Renderer& r, float parentAlpha) const {
   const SheetFrame* f = currentSheetFrame();
-  if (f) drawSheetFrame(r, *this, *currentSheet(), *f, localBounds(), parentAlpha * alpha(), tint());
+  if (f)
+    drawSheetFrame(r, *this, *currentSheet(), *f, localBounds(), parentAlpha * alpha(), tint());
 }
 
 void Sprite::emit(const char* phase) {
@@ -224,7 +233,8 @@ void Sprite::setFrame(int frame) {
   if (n <= 0) return;
   frame = std::clamp(frame, 1, n);
   // Position inside the current pass, so that playing goes on from this frame.
-  const bool backward = current_ >= 0 && sequences_[current_].loopDirection == LoopDirection::Bounce && pass_ % 2;
+  const bool backward =
+      current_ >= 0 && sequences_[current_].loopDirection == LoopDirection::Bounce && pass_ % 2;
   const int step = backward ? n - frame : frame - 1;
   const double at = (static_cast<double>(pass_) * n + step) * frameMs();
   if (playing_) {

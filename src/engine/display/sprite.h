@@ -21,9 +21,9 @@ LoopDirection loopDirectionFromName(const std::string& name);
 
 struct SpriteSequence {
   std::string name;
-  ImageSheetPtr sheet;  // nothing: the sprite's own sheet
-  int start = 1;        // first frame, 1-based index in the sheet
-  int count = 1;        // frames in one pass
+  ImageSheetPtr sheet;      // nothing: the sprite's own sheet
+  int start = 1;            // first frame, 1-based index in the sheet
+  int count = 1;            // frames in one pass
   std::vector<int> frames;  // when not empty: these sheet frames (1-based) instead of start/count
   double time = 0;          // ms for one pass; 0: 1000/30 ms per frame
   int loopCount = 0;        // 0 repeats without end; n plays n passes
@@ -40,7 +40,8 @@ class Sprite : public DisplayObject {
  public:
   // Shows the first frame of the first sequence (or the sheet's first frame when there are
   // none); nothing plays until play().
-  static std::shared_ptr<Sprite> create(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences = {});
+  static std::shared_ptr<Sprite> create(ImageSheetPtr sheet,
+                                        std::vector<SpriteSequence> sequences = {});
   ~Sprite() override;
 
   // Plays the current sequence from where it stands (a paused sprite goes on).
@@ -87,9 +88,9 @@ class Sprite : public DisplayObject {
   int frame_ = 1;
   int pass_ = 0;  // passes finished in this run
   bool playing_ = false;
-  uint64_t run_ = 0;  // changes whenever a run starts or the sequence changes
-  double startMs_ = 0;  // clock time at which pass_ 0's frame 1 began (while playing)
-  double pausedAt_ = 0; // ms into the run where it was paused
+  uint64_t run_ = 0;     // changes whenever a run starts or the sequence changes
+  double startMs_ = 0;   // clock time at which pass_ 0's frame 1 began (while playing)
+  double pausedAt_ = 0;  // ms into the run where it was paused
   ListenerHandle frameListener_ = 0;
   Listener listener_;
 };
@@ -98,7 +99,7 @@ using SpritePtr = std::shared_ptr<Sprite>;
 
 // Draws a sheet frame in the object's local box `box` (the untrimmed frame's place): the
 // trimmed pixels at their offset, a rotated frame turned back. For sprites and widgets.
-void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet, const SheetFrame& f,
-                    const Rect& box, float alpha, const Color& tint);
+void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet,
+                    const SheetFrame& f, const Rect& box, float alpha, const Color& tint);
 
 }  // namespace engine

@@ -172,7 +172,8 @@ EmitterConfig EmitterConfig::fromJson(const nlohmann::json& j) {
   EmitterConfig c;
   if (!j.is_object()) return c;
   c.type = num(j, "emitterType", 0) == 1 ? Type::Radial : Type::Gravity;
-  c.maxParticles = static_cast<int>(std::clamp(num(j, "maxParticles", c.maxParticles), 0.0, double(kParticleCap)));
+  c.maxParticles = static_cast<int>(
+      std::clamp(num(j, "maxParticles", c.maxParticles), 0.0, double(kParticleCap)));
   c.duration = num(j, "duration", c.duration);
   c.lifespan = num(j, "particleLifespan", c.lifespan);
   c.lifespanVariance = num(j, "particleLifespanVariance", c.lifespanVariance);
@@ -208,11 +209,14 @@ EmitterConfig EmitterConfig::fromJson(const nlohmann::json& j) {
   c.finishColorVariance = colour(j, "finishColorVariance", c.finishColorVariance);
   c.blendSource = static_cast<int>(num(j, "blendFuncSource", c.blendSource));
   c.blendDestination = static_cast<int>(num(j, "blendFuncDestination", c.blendDestination));
-  if (auto it = j.find("textureFileName"); it != j.end() && it->is_string()) c.textureFileName = it->get<std::string>();
+  if (auto it = j.find("textureFileName"); it != j.end() && it->is_string())
+    c.textureFileName = it->get<std::string>();
   return c;
 }
 
-BlendMode EmitterConfig::blendMode() const { return blendDestination == 1 ? BlendMode::Add : BlendMode::Normal; }
+BlendMode EmitterConfig::blendMode() const {
+  return blendDestination == 1 ? BlendMode::Add : BlendMode::Normal;
+}
 
 std::shared_ptr<Emitter> Emitter::create(EmitterConfig config, TexturePtr texture) {
   std::shared_ptr<Emitter> e(new Emitter());
@@ -232,7 +236,8 @@ std::shared_ptr<Emitter> Emitter::fromJson(const nlohmann::json& j, const std::s
   }
   EmitterConfig c = EmitterConfig::fromJson(j);
   TexturePtr tex;
-  const std::string file = c.textureFileName.empty() ? std::string() : joinPath(baseDir, c.textureFileName);
+  const std::string file =
+      c.textureFileName.empty() ? std::string() : joinPath(baseDir, c.textureFileName);
   auto data = j.find("textureImageData");
   const bool embedded = data != j.end() && data->is_string() && !data->get<std::string>().empty();
   if (!file.empty() && (fileExists(file) || !embedded)) {
@@ -288,7 +293,8 @@ void Emitter::start() {
   emitting_ = true;
   elapsed_ = 0;
   // The first particle leaves at once, not one emission interval later.
-  emitCounter_ = config_.maxParticles > 0 ? std::max(0.0, config_.lifespan) / config_.maxParticles + 1e-9 : 0;
+  emitCounter_ =
+      config_.maxParticles > 0 ? std::max(0.0, config_.lifespan) / config_.maxParticles + 1e-9 : 0;
   listen();
 }
 
@@ -324,18 +330,20 @@ void Emitter::emitOne() {
   }
   const double inv = p.life > 0 ? 1 / p.life : 0;
   p.size = std::max(0.0, vary(c.startSize, c.startSizeVariance));
-  const double endSize = c.finishSize == -1 ? p.size : std::max(0.0, vary(c.finishSize, c.finishSizeVariance));
+  const double endSize =
+      c.finishSize == -1 ? p.size : std::max(0.0, vary(c.finishSize, c.finishSizeVariance));
   p.sizeDelta = (endSize - p.size) * inv;
   p.rotation = vary(c.rotationStart, c.rotationStartVariance);
   p.rotationDelta = (vary(c.rotationEnd, c.rotationEndVariance) - p.rotation) * inv;
   auto pick = [](const Color& base, const Color& var) {
-    return Color{clamp01(vary(base.r, var.r)), clamp01(vary(base.g, var.g)), clamp01(vary(base.b, var.b)),
-                 clamp01(vary(base.a, var.a))};
+    return Color{clamp01(vary(base.r, var.r)), clamp01(vary(base.g, var.g)),
+                 clamp01(vary(base.b, var.b)), clamp01(vary(base.a, var.a))};
   };
   p.color = pick(c.startColor, c.startColorVariance);
   const Color end = pick(c.finishColor, c.finishColorVariance);
-  p.colorDelta = Color{static_cast<float>((end.r - p.color.r) * inv), static_cast<float>((end.g - p.color.g) * inv),
-                       static_cast<float>((end.b - p.color.b) * inv), static_cast<float>((end.a - p.color.a) * inv)};
+  p.colorDelta = Color{
+      static_cast<float>((end.r - p.color.r) * inv), static_cast<float>((end.g - p.color.g) * inv),
+      static_cast<float>((end.b - p.color.b) * inv), static_cast<float>((end.a - p.color.a) * inv)};
   particles_.push_back(p);
 }
 
@@ -347,7 +355,8 @@ void Emitter::update(double dtMs) {
     // A lifespan of 0 emits everything at once: a burst.
     const double every = c.maxParticles > 0 ? std::max(0.0, c.lifespan) / c.maxParticles : 0;
     emitCounter_ += dt;
-    while (particles_.size() < static_cast<size_t>(c.maxParticles) && (every <= 0 || emitCounter_ > every)) {
+    while (particles_.size() < static_cast<size_t>(c.maxParticles) &&
+           (every <= 0 || emitCounter_ > every)) {
       emitOne();
       if (every > 0) emitCounter_ -= every;
     }
@@ -410,7 +419,9 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
   static thread_local std::vector<int> idx;
   verts.clear();
   idx.clear();
-  auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+  auto byte = [](float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+  };
   for (const Particle& p : particles_) {
     const SDL_Color col{byte(p.color.r * tn.r), byte(p.color.g * tn.g), byte(p.color.b * tn.b),
                         byte(p.color.a * tn.a * a)};
@@ -430,7 +441,8 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
     for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
   }
   if (verts.empty()) return;
-  SDL_SetTextureBlendMode(t, blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(t,
+                          blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(t, 255);
   SDL_SetTextureColorMod(t, 255, 255, 255);
   SDL_RenderGeometry(r.sdl(), t, verts.data(), static_cast<int>(verts.size()), idx.data(),

@@ -5,10 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/events.h"
 #include "engine/display/object.h"
@@ -32,7 +31,8 @@ struct EmitterConfig {
   double sourceVarianceX = 0, sourceVarianceY = 0;
   double maxRadius = 0, maxRadiusVariance = 0, minRadius = 0, minRadiusVariance = 0;
   double rotatePerSecond = 0, rotatePerSecondVariance = 0;
-  double startSize = 10, startSizeVariance = 0, finishSize = 10, finishSizeVariance = 0;  // finish −1: as start
+  double startSize = 10, startSizeVariance = 0, finishSize = 10,
+         finishSizeVariance = 0;  // finish −1: as start
   double rotationStart = 0, rotationStartVariance = 0, rotationEnd = 0, rotationEndVariance = 0;
   Color startColor{1, 1, 1, 1}, startColorVariance{0, 0, 0, 0};
   Color finishColor{1, 1, 1, 0}, finishColorVariance{0, 0, 0, 0};
@@ -49,11 +49,11 @@ struct EmitterConfig {
 class Emitter : public DisplayObject {
  public:
   struct Particle {
-    double x = 0, y = 0;            // editor space (y up), from the emission origin
+    double x = 0, y = 0;              // editor space (y up), from the emission origin
     double originX = 0, originY = 0;  // the emitter's place in its parent at the emission
     double vx = 0, vy = 0, radialAccel = 0, tangentialAccel = 0;
     double angle = 0, radius = 0, radiusDelta = 0, degreesPerSecond = 0;  // radial emitters
-    double life = 0;  // seconds left
+    double life = 0;                                                      // seconds left
     double size = 0, sizeDelta = 0, rotation = 0, rotationDelta = 0;
     Color color, colorDelta;
   };

@@ -63,8 +63,8 @@ std::optional<Pixels> readPixels(const Texture& t) {
   p.h = c->h;
   p.rgba.resize(static_cast<size_t>(p.w) * p.h * 4);
   for (int y = 0; y < p.h; ++y)
-    SDL_memcpy(&p.rgba[static_cast<size_t>(y) * p.w * 4], static_cast<uint8_t*>(c->pixels) + y * c->pitch,
-               static_cast<size_t>(p.w) * 4);
+    SDL_memcpy(&p.rgba[static_cast<size_t>(y) * p.w * 4],
+               static_cast<uint8_t*>(c->pixels) + y * c->pitch, static_cast<size_t>(p.w) * 4);
   SDL_FreeSurface(c);
   return p;
 }

@@ -2,10 +2,11 @@
 // outlive their objects, straight colours on soft edges, bounds widened to whole pixels;
 // masks checked pixel by pixel (luminance, the mask's alpha, offset, scale, outside hidden),
 // baked into a new image, and bad masks.
-#include <gtest/gtest.h>
+#include "engine/render/capture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,7 +18,6 @@
 #include "engine/display/image.h"
 #include "engine/display/mask.h"
 #include "engine/display/shapes.h"
-#include "engine/render/capture.h"
 #include "engine/render/renderer.h"
 
 using namespace engine;
@@ -38,7 +38,8 @@ class CaptureTest : public ::testing::Test {
     r->setView(2, 0, 0);  // two device pixels per content unit
     r->setClearColor({0, 0, 0, 1});
     root = Group::create();
-    dir = fs::path(FABULA_TEST_OUT) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir =
+        fs::path(FABULA_TEST_OUT) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
     setLogSink([this](std::string_view l) { lines.emplace_back(l); });
   }
@@ -195,7 +196,7 @@ TEST_F(CaptureTest, MaskPixelByPixel) {
   EXPECT_EQ(mask->coverage(0, 0), 0);
   EXPECT_EQ(mask->coverage(5, 5), 255);
   EXPECT_NEAR(mask->coverage(3, 0), 76, 1);  // pure red is dark: 0.299
-  EXPECT_EQ(mask->coverage(2, 3), 0);   // transparent
+  EXPECT_EQ(mask->coverage(2, 3), 0);        // transparent
   for (float offset : {0.f, 2.f}) {
     SCOPED_TRACE(offset);
     auto out = applyMask(*picture, *mask, n, n, {1, 1, offset, 0});
@@ -234,11 +235,11 @@ TEST_F(CaptureTest, MaskScaleAndOutsideHidden) {
   EXPECT_EQ(alpha(2, 20), 0);     // left of the mask
   EXPECT_EQ(alpha(10, 20), 255);  // white half
   EXPECT_EQ(alpha(17, 20), 255);
-  EXPECT_EQ(alpha(22.5f, 20), 0);  // black half
+  EXPECT_EQ(alpha(22.5f, 20), 0);   // black half
   EXPECT_EQ(alpha(4.5f, 20), 255);  // the mask's edge pixels reach its edge
   EXPECT_EQ(alpha(3.5f, 20), 0);
-  EXPECT_EQ(alpha(10, 2), 0);   // above the mask
-  EXPECT_EQ(alpha(10, 38), 0);  // below it
+  EXPECT_EQ(alpha(10, 2), 0);    // above the mask
+  EXPECT_EQ(alpha(10, 38), 0);   // below it
   EXPECT_GT(alpha(20, 20), 60);  // the edge is soft, not jagged
   EXPECT_LT(alpha(20, 20), 200);
 }

@@ -2,23 +2,22 @@
 // the burst, radial and gravity emitters behave as their editors intend; stop lets the
 // live particles finish; start again begins at the emitter's new place; blend modes; the
 // embedded gzip+base64 texture; bad files give one line.
-#include <gtest/gtest.h>
+#include "engine/particles/emitter.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
-#include "engine/particles/emitter.h"
 #include "engine/render/renderer.h"
 
 using namespace engine;
@@ -240,9 +239,9 @@ TEST_F(EmitterTest, BlendFunctionsAndAlpha) {
     float alpha;
     int wantR, wantG;
   } cases[] = {
-      {770, 771, 1, 255, 0},    // normal: red
-      {1, 771, 1, 255, 0},      // premultiplied: same with straight textures
-      {770, 1, 1, 255, 128},    // additive: red on top of grey
+      {770, 771, 1, 255, 0},      // normal: red
+      {1, 771, 1, 255, 0},        // premultiplied: same with straight textures
+      {770, 1, 1, 255, 128},      // additive: red on top of grey
       {770, 771, 0.5f, 191, 64},  // half faded over grey
   };
   for (const auto& c : cases) {
@@ -318,12 +317,16 @@ TEST_F(EmitterTest, BadFilesGiveOneLine) {
       {"not JSON", write("corrupt.json", "{\"maxParticles\": 12, "), false},
       {"not a description", write("list.json", "[1, 2, 3]"), false},
       {"an unrelated object", write("other.json", "{\"frames\": []}"), false},
-      {"texture missing", write("notex.json", "{\"maxParticles\": 5, \"textureFileName\": \"gone.png\"}"), true},
+      {"texture missing",
+       write("notex.json", "{\"maxParticles\": 5, \"textureFileName\": \"gone.png\"}"), true},
       {"texture corrupt",
-       write("badtex.json", "{\"maxParticles\": 5, \"particleLifespan\": 1, \"textureFileName\": \"bad.png\"}"), true},
+       write("badtex.json",
+             "{\"maxParticles\": 5, \"particleLifespan\": 1, \"textureFileName\": \"bad.png\"}"),
+       true},
       {"wrong types and huge numbers",
-       write("odd.json", "{\"maxParticles\": 1e12, \"particleLifespan\": \"long\", \"angle\": null,"
-                         " \"textureFileName\": 5}"),
+       write("odd.json",
+             "{\"maxParticles\": 1e12, \"particleLifespan\": \"long\", \"angle\": null,"
+             " \"textureFileName\": 5}"),
        true},
   };
   write("bad.png", "\x89PNG\r\n\x1a\nnot really");

@@ -1,18 +1,16 @@
 // Image sheets from other projects' frame data: every sheet in the shared corpus loads, and
 // every frame of the ones with pictures draws the same pixels as its source (trimmed frames
 // at their offset, rotated frames turned back). Missing and broken files give one line.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -50,7 +48,8 @@ struct Picture {
     w = s->w;
     h = s->h;
     px.resize(size_t(w) * h);
-    for (int y = 0; y < h; ++y) memcpy(&px[size_t(y) * w], static_cast<uint8_t*>(s->pixels) + y * s->pitch, w * 4);
+    for (int y = 0; y < h; ++y)
+      memcpy(&px[size_t(y) * w], static_cast<uint8_t*>(s->pixels) + y * s->pitch, w * 4);
     SDL_FreeSurface(s);
   }
   Px at(int x, int y) const {
@@ -90,18 +89,21 @@ class SheetTest : public ::testing::Test {
     root->insert(s);
     r->setView(sheet->scale(), 0, 0);
     r->drawTree(*root);
-    const int w = int(std::lround(f->sourceW * sheet->scale())), h = int(std::lround(f->sourceH * sheet->scale()));
+    const int w = int(std::lround(f->sourceW * sheet->scale())),
+              h = int(std::lround(f->sourceH * sheet->scale()));
     int bad = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const Px want = expected(x, y), got = at(x, y);
         // Drawn over opaque black: colour times alpha.
-        const int er = want.r * want.a / 255, eg = want.g * want.a / 255, eb = want.b * want.a / 255;
+        const int er = want.r * want.a / 255, eg = want.g * want.a / 255,
+                  eb = want.b * want.a / 255;
         if (std::abs(got.r - er) > 3 || std::abs(got.g - eg) > 3 || std::abs(got.b - eb) > 3) {
           if (!bad && first)
             *first = f->name + " at " + std::to_string(x) + "," + std::to_string(y) + ": got " +
-                     std::to_string(got.r) + "," + std::to_string(got.g) + "," + std::to_string(got.b) + " want " +
-                     std::to_string(er) + "," + std::to_string(eg) + "," + std::to_string(eb);
+                     std::to_string(got.r) + "," + std::to_string(got.g) + "," +
+                     std::to_string(got.b) + " want " + std::to_string(er) + "," +
+                     std::to_string(eg) + "," + std::to_string(eb);
           ++bad;
         }
       }
@@ -155,9 +157,10 @@ TEST_F(SheetTest, EveryCorpusSheetLoads) {
 // Each frame of each sheet with a picture matches its region of the picture, turned back
 // when the packer stored it rotated, and is transparent where it was trimmed away.
 TEST_F(SheetTest, FramesDrawTheirSourcePixels) {
-  for (const char* name : {"pixijs-tests/building1.json", "pixijs-tests/multi-pack-0.json",
-                           "pixijs-tests/spritesheet.json", "free-tex-packer-generated/ftp-array.json",
-                           "free-tex-packer-generated/ftp-hash.json"}) {
+  for (const char* name :
+       {"pixijs-tests/building1.json", "pixijs-tests/multi-pack-0.json",
+        "pixijs-tests/spritesheet.json", "free-tex-packer-generated/ftp-array.json",
+        "free-tex-packer-generated/ftp-hash.json"}) {
     const std::string path = kSheets + "/" + name;
     auto sheet = ImageSheet::load(path);
     ASSERT_TRUE(sheet && sheet->texture()) << name;
@@ -168,7 +171,8 @@ TEST_F(SheetTest, FramesDrawTheirSourcePixels) {
     int index = 0;
     auto check = [&](const nlohmann::ordered_json& f) {
       ++index;
-      const int fx = f["frame"]["x"], fy = f["frame"]["y"], fw = f["frame"]["w"], fh = f["frame"]["h"];
+      const int fx = f["frame"]["x"], fy = f["frame"]["y"], fw = f["frame"]["w"],
+                fh = f["frame"]["h"];
       const int ox = f["spriteSourceSize"]["x"], oy = f["spriteSourceSize"]["y"];
       const bool rotated = f["rotated"];
       auto expected = [&](int x, int y) -> Px {
@@ -204,7 +208,9 @@ TEST_F(SheetTest, PackedFramesEqualThePackersInputs) {
       EXPECT_EQ(sheet->frame(index)->sourceW, pic.w);
       EXPECT_EQ(sheet->frame(index)->sourceH, pic.h);
       std::string first;
-      EXPECT_EQ(mismatches(sheet, index, [&](int x, int y) { return pic.at(x, y); }, &first), 0)
+      EXPECT_EQ(mismatches(
+                    sheet, index, [&](int x, int y) { return pic.at(x, y); }, &first),
+                0)
           << format << ": " << first;
     }
   }
@@ -238,11 +244,13 @@ TEST_F(SheetTest, ScaleAndDensity) {
   // The same frame data with a picture twice as large: regions double, sizes stay.
   const fs::path dir = fs::path(FABULA_TEST_OUT) / "sheet_density";
   fs::create_directories(dir);
-  fs::copy_file(kSheets + "/pixijs-tests/spritesheet.png", dir / "s.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(kSheets + "/pixijs-tests/spritesheet.png", dir / "s.png",
+                fs::copy_options::overwrite_existing);
   {
     SDL_Surface* src = IMG_Load((dir / "s.png").c_str());
     SDL_Surface* conv = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, conv->w * 2, conv->h * 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* big =
+        SDL_CreateRGBSurfaceWithFormat(0, conv->w * 2, conv->h * 2, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_BlitScaled(conv, nullptr, big, nullptr);
     IMG_SavePNG(big, (dir / "s@2x.png").c_str());
     SDL_FreeSurface(src);
@@ -290,13 +298,16 @@ TEST_F(SheetTest, BadFilesGiveOneLine) {
       {"no frames", write("noframes.json", "{\"meta\": {}}"), good, false},
       {"frames of the wrong type", write("badframes.json", "{\"frames\": 12}"), good, false},
       {"no picture named", write("noimage.json", "{\"frames\": []}"), "", false},
-      {"missing picture", write("a.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":4,\"h\":4}}]}"),
+      {"missing picture",
+       write("a.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":4,\"h\":4}}]}"),
        (dir / "none.png").string(), true},
-      {"corrupt picture", write("b.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":4,\"h\":4}}]}"),
+      {"corrupt picture",
+       write("b.json", "{\"frames\": [{\"frame\": {\"x\":0,\"y\":0,\"w\":4,\"h\":4}}]}"),
        write("corrupt.png", "\x89PNG\r\n\x1a\n garbage"), true},
       {"frame outside the picture and one without a rectangle",
-       write("c.json", "{\"frames\": [{\"frame\": {\"x\":60,\"y\":0,\"w\":40,\"h\":4}}, {\"rotated\": true},"
-                       " {\"frame\": {\"x\":0,\"y\":0,\"w\":4,\"h\":4}}]}"),
+       write("c.json",
+             "{\"frames\": [{\"frame\": {\"x\":60,\"y\":0,\"w\":40,\"h\":4}}, {\"rotated\": true},"
+             " {\"frame\": {\"x\":0,\"y\":0,\"w\":4,\"h\":4}}]}"),
        good, true},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // Sprites over virtual time: the order and timing of began/next/loop/ended for forward and
 // bounce sequences, pause and resume, setSequence and setFrame, sequences from two sheets,
 // chaining from the "ended" event, and the sprite as an ordinary display object.
+#include "engine/display/sprite.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/imagesheet.h"
-#include "engine/display/sprite.h"
 
 using namespace engine;
 
@@ -66,12 +67,17 @@ TEST_F(SpriteTest, EventsInOrderOverVirtualTime) {
     std::vector<std::string> want;
   } cases[] = {
       // 4 frames in 400 ms: a frame every 100 ms (every third frame at 30 fps).
-      {"forward twice", LoopDirection::Forward, 2,
-       {"began:1@0", "next:2@100", "next:3@200", "next:4@300", "loop:1@400", "next:2@500", "next:3@600",
-        "next:4@700", "ended:4@800"}},
-      {"bounce three passes", LoopDirection::Bounce, 3,
-       {"began:1@0", "next:2@100", "next:3@200", "next:4@300", "loop:4@400", "next:3@500", "next:2@600",
-        "next:1@700", "loop:1@800", "next:2@900", "next:3@1000", "next:4@1100", "ended:4@1200"}},
+      {"forward twice",
+       LoopDirection::Forward,
+       2,
+       {"began:1@0", "next:2@100", "next:3@200", "next:4@300", "loop:1@400", "next:2@500",
+        "next:3@600", "next:4@700", "ended:4@800"}},
+      {"bounce three passes",
+       LoopDirection::Bounce,
+       3,
+       {"began:1@0", "next:2@100", "next:3@200", "next:4@300", "loop:4@400", "next:3@500",
+        "next:2@600", "next:1@700", "loop:1@800", "next:2@900", "next:3@1000", "next:4@1100",
+        "ended:4@1200"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,8 +113,8 @@ TEST_F(SpriteTest, ForeverLoopsUntilPausedAndResumesWhereItStood) {
 }
 
 TEST_F(SpriteTest, SetSequenceSetFrameAndSeveralSheets) {
-  auto s = make({seq("stars", 2, 3, 300, 1),
-                 seq("tall", shapes->frameIndex("tall.png"), 1, 0, 0, LoopDirection::Forward, shapes)});
+  auto s = make({seq("stars", 2, 3, 300, 1), seq("tall", shapes->frameIndex("tall.png"), 1, 0, 0,
+                                                 LoopDirection::Forward, shapes)});
   // The first frame of the first sequence shows before anything plays.
   EXPECT_EQ(s->currentSheetFrame()->name, "star2.png");
   EXPECT_FLOAT_EQ(s->width(), 64);
@@ -150,8 +156,8 @@ TEST_F(SpriteTest, EndedListenerCanChainTheNextSequence) {
   });
   s->play();
   runFor(500);
-  EXPECT_EQ(seen, (std::vector<std::string>{"ok:began", "ok:next", "ok:ended", "idle:began", "idle:next",
-                                            "idle:loop", "idle:next"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"ok:began", "ok:next", "ok:ended", "idle:began",
+                                            "idle:next", "idle:loop", "idle:next"}));
   EXPECT_TRUE(s->isPlaying());
   EXPECT_EQ(s->sequence(), "idle");
 }

@@ -57,7 +57,6 @@ void PuzzleFinishedPopup::buildControls(const engine::SceneParams& params) {
   }
 
   playAppSound("crowd");
-  EventParams none;
   Analytics::logEvent(events::kFinishPuzzle);
 }
 

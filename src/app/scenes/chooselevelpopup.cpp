@@ -41,7 +41,8 @@ void ChooseLevelPopup::buildControls(const engine::SceneParams& params) {
   pPuzzleId = params.text("puzzleId");
   pPuzzleNumber = params.get<int>("puzzleId");
   if (!pPuzzleNumber && pPuzzleId != "custom") {
-    if (auto n = toNumber(pPuzzleId)) pPuzzleNumber = static_cast<int>(*n);
+    // A puzzle number given as text ("7"); anything else is no puzzle number.
+    if (auto n = toNumber(pPuzzleId); n && *n == std::floor(*n) && std::fabs(*n) < 1e6) pPuzzleNumber = static_cast<int>(*n);
   }
   if (!sceneLayer()) return;
 

@@ -164,6 +164,18 @@ TEST_F(LevelPopupTest, ThePhotoPuzzleReportsItselfAsCustom) {
   for (const auto& c : mixer->calls()) EXPECT_EQ(c.find("fadeOut"), std::string::npos) << "no music was playing";
 }
 
+TEST_F(LevelPopupTest, APuzzleNumberGivenAsTextReachesTheCutterAsANumber) {
+  fabula::gConfig->setLayout(2);
+  engine::SceneParams p;
+  p.set("puzzleId", "9");
+  open(p);
+  popup->startPuzzle();
+  ASSERT_TRUE(runUntil([&] { return scenes().getSceneName("current") == "puzzlecreator"; }, 2000));
+  auto cutter = std::dynamic_pointer_cast<FakeCutter>(scenes().getScene("puzzlecreator"));
+  EXPECT_EQ(cutter->received.get<int>("puzzleId"), 9);
+  EXPECT_EQ(sink->last("start_puzzle")->params.at("is_custom"), "false");
+}
+
 TEST_F(LevelPopupTest, OnceLeavingTheSliderNoLongerMoves) {
   fabula::gConfig->setLayout(3);
   open(4);

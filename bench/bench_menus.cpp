@@ -33,7 +33,9 @@ namespace {
 
 const Clock_::time_point kProcessStart = Clock_::now();  // as early as static init allows
 
-double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(Clock_::time_point a, Clock_::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -73,7 +75,8 @@ struct Session {
     engine::folders().setTemporaryDir(docs + "/tmp");
     engine::setLogSink([](std::string_view) {});
     harness = std::make_unique<engine::Harness>(w, h, 1);
-    engine::setMixer(std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); }));
+    engine::setMixer(
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); }));
     fabula::Analytics::setSink(std::make_shared<NullSink>());
   }
   ~Session() {
@@ -87,11 +90,15 @@ struct Session {
     if (draw) harness->renderer().drawFrame(*engine::runtime().scenes().stage());
   }
   void wait(double t) {
-    for (double end = engine::runtime().clock().nowMs() + t; engine::runtime().clock().nowMs() < end;) frame();
+    for (double end = engine::runtime().clock().nowMs() + t;
+         engine::runtime().clock().nowMs() < end;)
+      frame();
   }
   template <class F>
   bool until(F f, double t) {
-    for (double end = engine::runtime().clock().nowMs() + t; !f() && engine::runtime().clock().nowMs() < end;) frame();
+    for (double end = engine::runtime().clock().nowMs() + t;
+         !f() && engine::runtime().clock().nowMs() < end;)
+      frame();
     return f();
   }
   void touch(engine::TouchPhase p, engine::Point canvas) {
@@ -104,7 +111,8 @@ struct Session {
     touch(engine::TouchPhase::Ended, p);
   }
   static engine::Point canvasOf(const engine::ObjectPtr& o) {
-    const engine::Point c = o->parent()->localToContent(o->x(), o->y()), z = engine::displayConfig().canvasToContent(0, 0);
+    const engine::Point c = o->parent()->localToContent(o->x(), o->y()),
+                        z = engine::displayConfig().canvasToContent(0, 0);
     return {c.x - z.x, c.y - z.y};
   }
   std::string current() const { return engine::runtime().scenes().getSceneName("current"); }
@@ -135,8 +143,10 @@ int choice(int runs) {
     const auto t0 = Clock_::now();
     screen->create({});
     const double t = ms(t0, Clock_::now());
-    if (i == 0) cold = t;
-    else times.push_back(t);
+    if (i == 0)
+      cold = t;
+    else
+      times.push_back(t);
     screen->destroy();
     screen->view->removeSelf();
   }
@@ -156,17 +166,20 @@ int choice(int runs) {
     auto g = engine::Group::create();
     const auto t0 = Clock_::now();
     for (int n = 1; n <= 15; ++n) {
-      g->insert(engine::Image::create(tale + "thumbnails/page" + std::to_string(n) + ".png", 181, 257));
+      g->insert(
+          engine::Image::create(tale + "thumbnails/page" + std::to_string(n) + ".png", 181, 257));
       g->insert(engine::Image::create("resource/choosepuzzle/puzzlelayout.png", 181, 257));
       g->insert(engine::Image::create("resource/choosepuzzle/puzzleframe.png", 214, 291));
     }
     bare.push_back(ms(t0, Clock_::now()));
   }
   const double warm = median(times), base = median(bare);
-  std::printf("choice screen build: cold %.2f ms, warm median %.2f ms over %d (target <= 30 ms)\n", cold, warm, runs);
+  std::printf("choice screen build: cold %.2f ms, warm median %.2f ms over %d (target <= 30 ms)\n",
+              cold, warm, runs);
   std::printf("  of which the description's layer alone: median %.2f ms\n", median(layer));
-  std::printf("  bare image loads of its 45 thumbnail pictures: median %.3f ms; build / bare = %.1f\n", base,
-              base > 0 ? warm / base : 0.0);
+  std::printf(
+      "  bare image loads of its 45 thumbnail pictures: median %.3f ms; build / bare = %.1f\n",
+      base, base > 0 ? warm / base : 0.0);
   return cold <= 30 ? 0 : 1;
 }
 
@@ -181,15 +194,20 @@ int coldstart() {
   s.harness->frame();
   s.harness->renderer().drawFrame(*engine::runtime().scenes().stage());
   const auto drawn = Clock_::now();
-  std::printf("cold start to the first splash frame: %.1f ms from main (%.1f start-up, %.1f first frame); "
-              "%.0f ms from exec (+-10 ms) (target <= 150 ms)\n",
-              ms(mainAt, drawn), ms(mainAt, started), ms(started, drawn), execToMain + ms(kProcessStart, drawn));
+  std::printf(
+      "cold start to the first splash frame: %.1f ms from main (%.1f start-up, %.1f first frame); "
+      "%.0f ms from exec (+-10 ms) (target <= 150 ms)\n",
+      ms(mainAt, drawn), ms(mainAt, started), ms(started, drawn),
+      execToMain + ms(kProcessStart, drawn));
   // Where the start-up's time goes (measured again after the run, caches warm except the sounds).
   engine::SimulatedMixer probe([] { return 0.0; });
   const auto s0 = Clock_::now();
-  for (const char* k : {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"})
-    probe.loadSound(engine::folders().path(engine::Folder::Resource, std::string("resource/sound/") + k + ".mp3"));
-  std::printf("  of the start-up: loading the seven app-wide sounds whole takes %.1f ms\n", ms(s0, Clock_::now()));
+  for (const char* k :
+       {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"})
+    probe.loadSound(engine::folders().path(engine::Folder::Resource,
+                                           std::string("resource/sound/") + k + ".mp3"));
+  std::printf("  of the start-up: loading the seven app-wide sounds whole takes %.1f ms\n",
+              ms(s0, Clock_::now()));
   return 0;
 }
 
@@ -205,23 +223,28 @@ int memory() {
   if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
   s.until([&] { return s.current() == "choosepuzzle"; }, 6000);
   s.wait(500);
-  auto screen = std::dynamic_pointer_cast<fabula::ChoosePuzzle>(engine::runtime().scenes().getScene("choosepuzzle"));
+  auto screen = std::dynamic_pointer_cast<fabula::ChoosePuzzle>(
+      engine::runtime().scenes().getScene("choosepuzzle"));
   s.tap(Session::canvasOf(screen->thumbnails()[2]));
   s.until([&] { return s.overlay() == "chooselevelpopup"; }, 1000);
   s.wait(1300);
-  auto popup = std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(engine::runtime().scenes().getScene("chooselevelpopup"));
-  const engine::Point k = Session::canvasOf(popup->sceneLayer()->getItemById("sliderbutton")->item->pDisplayGroup);
+  auto popup = std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(
+      engine::runtime().scenes().getScene("chooselevelpopup"));
+  const engine::Point k =
+      Session::canvasOf(popup->sceneLayer()->getItemById("sliderbutton")->item->pDisplayGroup);
   s.touch(engine::TouchPhase::Began, k);
   for (int i = 1; i <= 20; ++i) s.touch(engine::TouchPhase::Moved, {k.x + 20.f * i, k.y});
   s.touch(engine::TouchPhase::Ended, {k.x + 400, k.y});
   s.tap(Session::canvasOf(popup->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup));
   s.until(
       [&] {
-        auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
+        auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(
+            engine::runtime().scenes().getScene("puzzle"));
         return b && !b->pInputBlocked && !engine::runtime().scenes().isTransitioning();
       },
       8000);
-  auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
+  auto board =
+      std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
   if (!board) return 2;
   const size_t total = board->testPieces().size();
   size_t placed = 0;
@@ -243,7 +266,8 @@ int memory() {
       if (p.pId == next->pId) at = p.position;
     const engine::Point target{f.x + next->home.x - at.x, f.y + next->home.y - at.y};
     for (int i = 1; i <= 8; ++i)
-      s.touch(engine::TouchPhase::Moved, {f.x + (target.x - f.x) * i / 8, f.y + (target.y - f.y) * i / 8});
+      s.touch(engine::TouchPhase::Moved,
+              {f.x + (target.x - f.x) * i / 8, f.y + (target.y - f.y) * i / 8});
     s.touch(engine::TouchPhase::Ended, target);
     s.wait(400);
     placed = 0;
@@ -251,12 +275,15 @@ int memory() {
   }
   s.until([&] { return s.overlay() == "puzzlefinishedpopup"; }, 3000);
   s.wait(4000);
-  engine::runtime().scenes().gotoScene("choosepuzzle", engine::SceneOptions{.effect = "fade", .time = 200});
+  engine::runtime().scenes().gotoScene("choosepuzzle",
+                                       engine::SceneOptions{.effect = "fade", .time = 200});
   s.wait(1000);
   const long peak = peakKb();
-  std::printf("peak memory over the scripted session (%zu of %zu pieces placed, every frame drawn at 750x1334): "
-              "%.1f MB (before the app: %.1f MB) (target <= 120 MB)\n",
-              placed, total, peak / 1024.0, before / 1024.0);
+  std::printf(
+      "peak memory over the scripted session (%zu of %zu pieces placed, every frame drawn at "
+      "750x1334): "
+      "%.1f MB (before the app: %.1f MB) (target <= 120 MB)\n",
+      placed, total, peak / 1024.0, before / 1024.0);
   return placed == total && s.current() == "choosepuzzle" ? 0 : 1;
 }
 

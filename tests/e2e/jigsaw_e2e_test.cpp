@@ -56,7 +56,8 @@ class RecordingSink : public fabula::UsageEventSink {
 // One launch of the app on a simulated device; the documents folder outlives it.
 class App {
  public:
-  App(int w, int h, const std::string& documents, const std::string& out, const std::string& resources) {
+  App(int w, int h, const std::string& documents, const std::string& out,
+      const std::string& resources) {
     engine::resetRuntime();
     engine::folders().setResourceDir(resources);
     engine::folders().setDocumentsDir(documents);
@@ -65,7 +66,8 @@ class App {
       lines.emplace_back(l);
       std::ofstream(out + "/console.log", std::ios::app) << l << '\n';
     });
-    mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    mixer =
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(mixer);
     sink = std::make_shared<RecordingSink>();
     fabula::Analytics::setSink(sink);
@@ -92,7 +94,8 @@ class App {
     std::vector<double> out;
     const std::string file = "/" + sound + ".mp3 ";
     for (const auto& c : mixer->calls())
-      if (c.find(" play ") != std::string::npos && c.find(file) != std::string::npos) out.push_back(std::stod(c));
+      if (c.find(" play ") != std::string::npos && c.find(file) != std::string::npos)
+        out.push_back(std::stod(c));
     return out;
   }
   int plays(const std::string& sound) const { return static_cast<int>(playTimes(sound).size()); }
@@ -188,7 +191,8 @@ class JigsawEndToEnd : public ::testing::TestWithParam<Case> {
     const engine::Point t = thumbnailOnCanvas(puzzle);
     app->harness->tap(t.x, t.y);
     EXPECT_EQ(app->sink->count("choose_puzzle"), before + 1);
-    EXPECT_TRUE(app->runUntil([&] { return app->scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
+    EXPECT_TRUE(app->runUntil(
+        [&] { return app->scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
     app->harness->wait(1300);
     return app->scene<fabula::ChooseLevelPopup>("chooselevelpopup");
   }
@@ -212,7 +216,8 @@ class JigsawEndToEnd : public ::testing::TestWithParam<Case> {
     const engine::Point from = finger;
     for (int i = 1; i <= steps; ++i) {
       const float f = static_cast<float>(i) / steps;
-      app->touch(engine::TouchPhase::Moved, {from.x + (target.x - from.x) * f, from.y + (target.y - from.y) * f});
+      app->touch(engine::TouchPhase::Moved,
+                 {from.x + (target.x - from.x) * f, from.y + (target.y - from.y) * f});
     }
     app->touch(engine::TouchPhase::Ended, target);
   }
@@ -240,7 +245,8 @@ class JigsawEndToEnd : public ::testing::TestWithParam<Case> {
     EXPECT_EQ(popup->piecesText(), std::to_string(grid.pieces()));
     app->shot(prefix + "level" + std::to_string(level));
 
-    const engine::Point play = App::canvasPoint(popup->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup);
+    const engine::Point play =
+        App::canvasPoint(popup->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup);
     app->harness->tap(play.x, play.y);
     const auto* start = app->sink->last("start_puzzle");
     ASSERT_TRUE(start);
@@ -293,7 +299,8 @@ class JigsawEndToEnd : public ::testing::TestWithParam<Case> {
     }
     ASSERT_EQ(placed, grid.pieces());
 
-    ASSERT_TRUE(app->runUntil([&] { return app->scenes().getSceneName("overlay") == "puzzlefinishedpopup"; }, 3000));
+    ASSERT_TRUE(app->runUntil(
+        [&] { return app->scenes().getSceneName("overlay") == "puzzlefinishedpopup"; }, 3000));
     EXPECT_EQ(app->sink->count("finish_puzzle"), 1);
     app->harness->wait(1000 + 500 + 300 * level + 600);
     auto finished = app->scene<fabula::PuzzleFinishedPopup>("puzzlefinishedpopup");
@@ -343,8 +350,10 @@ TEST_P(JigsawEndToEnd, LaunchPlayFinishAndSeeTheFrameAfterARestart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelsAndDevices, JigsawEndToEnd,
-                         ::testing::Values(Case{1, 750, 1334, 2, "phone_level1"}, Case{5, 750, 1334, 6, "phone_level5"},
-                                           Case{1, 1536, 2048, 4, "tablet_level1"}, Case{5, 1536, 2048, 3, "tablet_level5"}),
+                         ::testing::Values(Case{1, 750, 1334, 2, "phone_level1"},
+                                           Case{5, 750, 1334, 6, "phone_level5"},
+                                           Case{1, 1536, 2048, 4, "tablet_level1"},
+                                           Case{5, 1536, 2048, 3, "tablet_level5"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using JigsawBadInput = JigsawEndToEnd;
@@ -355,7 +364,8 @@ TEST_F(JigsawBadInput, ADamagedProgressFileStartsEmptyWithOneLineAndIsReplacedWh
   EXPECT_EQ(app->linesContaining("puzzlesdata.json"), 1);
   throughTheSplash("01_");
   auto screen = app->scene<fabula::ChoosePuzzle>("choosepuzzle");
-  for (const auto& t : screen->thumbnails()) EXPECT_EQ(t->pFrameFile, "resource/choosepuzzle/puzzleframe.png");
+  for (const auto& t : screen->thumbnails())
+    EXPECT_EQ(t->pFrameFile, "resource/choosepuzzle/puzzleframe.png");
   playPuzzle(5, 1, "02_");
   if (HasFatalFailure()) return;
   EXPECT_EQ(storedProgress(), (std::map<std::string, int>{{"5", 1}}));
@@ -369,7 +379,8 @@ TEST_F(JigsawBadInput, AMissingLevelPopupDescriptionPrintsTheLineAndTheChoiceScr
   for (const auto& e : fs::directory_iterator(real))
     if (e.path().filename() != "resource") fs::create_symlink(e.path(), copy / e.path().filename());
   for (const auto& e : fs::directory_iterator(real / "resource"))
-    if (e.path().filename() != "common") fs::create_symlink(e.path(), copy / "resource" / e.path().filename());
+    if (e.path().filename() != "common")
+      fs::create_symlink(e.path(), copy / "resource" / e.path().filename());
   for (const auto& e : fs::directory_iterator(real / "resource" / "common"))
     if (e.path().filename() != "chooselevelpopup.xml")
       fs::create_symlink(e.path(), copy / "resource" / "common" / e.path().filename());
@@ -377,7 +388,8 @@ TEST_F(JigsawBadInput, AMissingLevelPopupDescriptionPrintsTheLineAndTheChoiceScr
   throughTheSplash("01_");
   auto t = thumbnailOnCanvas(1);
   app->harness->tap(t.x, t.y);
-  ASSERT_TRUE(app->runUntil([&] { return app->scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
+  ASSERT_TRUE(app->runUntil(
+      [&] { return app->scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
   app->harness->wait(300);
   EXPECT_EQ(app->linesContaining("Error: Scene XML file doesn't exist"), 1);
   app->shot("02_missing_popup");

@@ -9,7 +9,8 @@
 namespace fabula {
 
 AlertPopup::AlertPopup()
-    : PopupPanel(PopupPanelOptions{.descriptionFile = "resource/common/alertpopup.xml", .figureId = "dragonpopup"}) {}
+    : PopupPanel(PopupPanelOptions{.descriptionFile = "resource/common/alertpopup.xml",
+                                   .figureId = "dragonpopup"}) {}
 
 void AlertPopup::buildControls(const engine::SceneParams& params) {
   pHandler = params.get<std::function<void()>>("handler", {});
@@ -23,7 +24,8 @@ void AlertPopup::buildControls(const engine::SceneParams& params) {
     hide(pHandler);
   });
   if (params.has("message")) {
-    if (auto text = std::dynamic_pointer_cast<SimpleTextItem>(item("message"))) text->changeText(params.text("message"));
+    if (auto text = std::dynamic_pointer_cast<SimpleTextItem>(item("message")))
+      text->changeText(params.text("message"));
   }
 }
 

@@ -15,9 +15,12 @@
 namespace fabula {
 
 ChooseLevelPopup::ChooseLevelPopup()
-    : PopupPanel(PopupPanelOptions{.descriptionFile = "resource/common/chooselevelpopup.xml", .figureId = "dragonpopup"}) {}
+    : PopupPanel(PopupPanelOptions{.descriptionFile = "resource/common/chooselevelpopup.xml",
+                                   .figureId = "dragonpopup"}) {}
 
-PuzzleLevel ChooseLevelPopup::level(int level) { return kLevels[static_cast<size_t>(std::clamp(level, 1, 5) - 1)]; }
+PuzzleLevel ChooseLevelPopup::level(int level) {
+  return kLevels[static_cast<size_t>(std::clamp(level, 1, 5) - 1)];
+}
 
 double ChooseLevelPopup::knobXForLevel(int level) {
   level = std::clamp(level, 1, 5);
@@ -35,20 +38,24 @@ std::string ChooseLevelPopup::levelText(int l) {
   return std::to_string(grid.rows) + "x" + std::to_string(grid.columns);
 }
 
-int ChooseLevelPopup::storedLevel() const { return std::clamp(gConfig ? gConfig->pLayout : 3, 1, 5); }
+int ChooseLevelPopup::storedLevel() const {
+  return std::clamp(gConfig ? gConfig->pLayout : 3, 1, 5);
+}
 
 void ChooseLevelPopup::buildControls(const engine::SceneParams& params) {
   pPuzzleId = params.text("puzzleId");
   pPuzzleNumber = params.get<int>("puzzleId");
   if (!pPuzzleNumber && pPuzzleId != "custom") {
     // A puzzle number given as text ("7"); anything else is no puzzle number.
-    if (auto n = toNumber(pPuzzleId); n && *n == std::floor(*n) && std::fabs(*n) < 1e6) pPuzzleNumber = static_cast<int>(*n);
+    if (auto n = toNumber(pPuzzleId); n && *n == std::floor(*n) && std::fabs(*n) < 1e6)
+      pPuzzleNumber = static_cast<int>(*n);
   }
   if (!sceneLayer()) return;
 
   if (auto knob = item("sliderbutton")) {
     pKnob = knob->pDisplayGroup;
-    if (pKnob) pKnob->setTouchHandler([this](const engine::TouchEvent& e) { return sliderTouch(e); });
+    if (pKnob)
+      pKnob->setTouchHandler([this](const engine::TouchEvent& e) { return sliderTouch(e); });
   }
   onTap("playbutton", [this] { startPuzzle(); });
   if (auto eyes = item("dragonseyes")) pEyes = eyes->pDisplayGroup;
@@ -61,12 +68,14 @@ void ChooseLevelPopup::buildControls(const engine::SceneParams& params) {
 
 void ChooseLevelPopup::showPieces(int l) {
   pPiecesText = std::to_string(level(l).pieces());
-  if (auto text = std::dynamic_pointer_cast<SimpleTextItem>(item("numpieces"))) text->changeText(pPiecesText);
+  if (auto text = std::dynamic_pointer_cast<SimpleTextItem>(item("numpieces")))
+    text->changeText(pPiecesText);
 }
 
 void ChooseLevelPopup::placeEyes(double f) {
   if (!pEyes) return;
-  pEyes->setPosition(static_cast<float>(kEyesX + kEyesDx * f), static_cast<float>(kEyesY + kEyesDy * f));
+  pEyes->setPosition(static_cast<float>(kEyesX + kEyesDx * f),
+                     static_cast<float>(kEyesY + kEyesDy * f));
 }
 
 double ChooseLevelPopup::touchCoordinate(const engine::TouchEvent& event) const {
@@ -87,7 +96,8 @@ bool ChooseLevelPopup::sliderTouch(const engine::TouchEvent& event) {
     case engine::TouchPhase::Moved: {
       // Only the finger that took the knob moves it.
       if (!pDragging || event.id != pTouchId) break;
-      const double x = std::clamp(touchCoordinate(event) - pTouchOffset, kSliderLeft, kSliderLeft + kSliderLength);
+      const double x = std::clamp(touchCoordinate(event) - pTouchOffset, kSliderLeft,
+                                  kSliderLeft + kSliderLength);
       pKnob->setX(static_cast<float>(x));
       const double f = (x - kSliderLeft) / kSliderLength;
       const int l = levelForKnobX(x);
@@ -117,17 +127,20 @@ void ChooseLevelPopup::startPuzzle() {
   const int l = storedLevel();
   const PuzzleLevel grid = level(l);
   engine::SceneParams params;
-  if (pPuzzleId == "custom") params.set("puzzleId", std::string("custom"));
-  else if (pPuzzleNumber) params.set("puzzleId", *pPuzzleNumber);
+  if (pPuzzleId == "custom")
+    params.set("puzzleId", std::string("custom"));
+  else if (pPuzzleNumber)
+    params.set("puzzleId", *pPuzzleNumber);
   params.set("rows", grid.rows);
   params.set("columns", grid.columns);
 
   auto& mixer = engine::mixer();
   if (mixer.isPlaying(1)) mixer.fadeOut(1, kMusicFade);
-  Analytics::logEvent(events::kStartPuzzle, Analytics::startPuzzleParams(grid.rows, grid.columns, pPuzzleId == "custom"));
+  Analytics::logEvent(events::kStartPuzzle,
+                      Analytics::startPuzzleParams(grid.rows, grid.columns, pPuzzleId == "custom"));
   hide([params] {
-    engine::runtime().scenes().gotoScene("puzzlecreator",
-                                         engine::SceneOptions{.effect = "", .time = kCutterTime, .params = params});
+    engine::runtime().scenes().gotoScene(
+        "puzzlecreator", engine::SceneOptions{.effect = "", .time = kCutterTime, .params = params});
   });
 }
 

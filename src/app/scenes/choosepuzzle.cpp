@@ -7,8 +7,8 @@
 #include "app/globals.h"
 #include "app/util/analytics.h"
 #include "app/util/localize.h"
-#include "app/util/xmlparser.h"
 #include "app/util/tablehelper.h"
+#include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 
@@ -37,7 +37,8 @@ std::shared_ptr<PuzzleThumbnail> PuzzleThumbnail::make(int id) {
 }
 
 std::string ChoosePuzzle::frameFileFor(std::optional<int> level) {
-  if (level && *level > 0) return std::string(kFolder) + "framedone" + std::to_string(*level) + ".png";
+  if (level && *level > 0)
+    return std::string(kFolder) + "framedone" + std::to_string(*level) + ".png";
   return std::string(kFolder) + "puzzleframe.png";
 }
 
@@ -69,7 +70,8 @@ void ChoosePuzzle::create(const engine::SceneParams&) {
   const std::string tale = taleFolder();
   for (int n = 1; n <= kPuzzles; ++n) {
     auto entry = PuzzleThumbnail::make(n);
-    entry->insert(centredImage(tale + "thumbnails/page" + std::to_string(n) + ".png", 181, 257, 0, 0));
+    entry->insert(
+        centredImage(tale + "thumbnails/page" + std::to_string(n) + ".png", 181, 257, 0, 0));
     auto overlay = centredImage(std::string(kFolder) + "puzzlelayout.png", 181, 257, 0, 0);
     overlay->setAlpha(0.4f);
     entry->insert(overlay);
@@ -92,7 +94,8 @@ void ChoosePuzzle::create(const engine::SceneParams&) {
   onTap("configbutton", [this] { gotoParentsArea(); });
   onTap("shopbutton", [] {
     Analytics::logEvent(events::kShopButton);
-    engine::runtime().scenes().gotoScene("shop", engine::SceneOptions{.effect = "fade", .time = 300});
+    engine::runtime().scenes().gotoScene("shop",
+                                         engine::SceneOptions{.effect = "fade", .time = 300});
   });
 
   pCover = centredImage(tale + "cover.png", 181, 180, 481.5f, 457);
@@ -115,7 +118,8 @@ void ChoosePuzzle::create(const engine::SceneParams&) {
   layer->insert(pHeader);
 
 #if __has_include("app/core/booksystem/bookmanager.h")
-  if (auto title = std::dynamic_pointer_cast<SimpleTextItem>(item("title")); title && gBookManager && _) {
+  if (auto title = std::dynamic_pointer_cast<SimpleTextItem>(item("title"));
+      title && gBookManager && _) {
     if (gBookManager->pTitle) title->changeText(_->getTranslationFromXML(*gBookManager->pTitle));
   }
 #endif
@@ -125,7 +129,8 @@ void ChoosePuzzle::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
     const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty() && previous != scenes.getSceneName("current")) scenes.removeScene(previous);
+    if (!previous.empty() && previous != scenes.getSceneName("current"))
+      scenes.removeScene(previous);
     return;
   }
   playMainMusic();
@@ -146,13 +151,14 @@ void ChoosePuzzle::choosePuzzle(int puzzleId) {
   engine::SceneParams params;
   params.set("puzzleId", puzzleId);
   engine::runtime().scenes().showOverlay(
-      "chooselevelpopup", engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
+      "chooselevelpopup",
+      engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
 }
 
 void ChoosePuzzle::onCustomPuzzle() {
   Analytics::logEvent(events::kCustomPuzzleButton);
-  engine::runtime().scenes().showOverlay("camerapopup",
-                                         engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
+  engine::runtime().scenes().showOverlay(
+      "camerapopup", engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
 }
 
 void ChoosePuzzle::gotoParentsArea() {
@@ -160,14 +166,17 @@ void ChoosePuzzle::gotoParentsArea() {
   scenes.removeScene("parentalgate");
   engine::SceneParams params;
   params.set("listener", [] {
-    engine::runtime().scenes().gotoScene("parentsarea", engine::SceneOptions{.effect = "fade", .time = 300});
+    engine::runtime().scenes().gotoScene("parentsarea",
+                                         engine::SceneOptions{.effect = "fade", .time = 300});
   });
-  scenes.showOverlay("parentalgate", engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
+  scenes.showOverlay(
+      "parentalgate",
+      engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
 }
 
 void ChoosePuzzle::readBook() {
-  engine::runtime().scenes().showOverlay("readbookpopup",
-                                         engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
+  engine::runtime().scenes().showOverlay(
+      "readbookpopup", engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
 }
 
 }  // namespace fabula

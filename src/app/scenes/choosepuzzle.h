@@ -31,7 +31,8 @@ class ChoosePuzzle : public ScreenBase {
   static constexpr int kPuzzles = 15;
   static constexpr int kColumns = 3;
   // Scroll view box on the design canvas and the grid inside it.
-  static constexpr float kScrollLeft = 122, kScrollTop = 630, kScrollWidth = 705, kScrollHeight = 639;
+  static constexpr float kScrollLeft = 122, kScrollTop = 630, kScrollWidth = 705,
+                         kScrollHeight = 639;
   static constexpr float kScrollPadding = 20;
   static constexpr float kGridLeft = 126, kGridTop = 140, kGridDx = 230, kGridDy = 295;
 

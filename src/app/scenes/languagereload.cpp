@@ -12,7 +12,8 @@ void LanguageReload::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
     const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty() && previous != scenes.getSceneName("current")) scenes.removeScene(previous);
+    if (!previous.empty() && previous != scenes.getSceneName("current"))
+      scenes.removeScene(previous);
     return;
   }
   if (_ && gConfig) _->setLanguage(gConfig->getLanguage());

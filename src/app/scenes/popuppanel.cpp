@@ -30,10 +30,12 @@ PopupPanel::~PopupPanel() = default;
 void PopupPanel::create(const engine::SceneParams& params) {
   pHiding = false;
   pOrientation = "vertical";
-  if (pOptions.acceptsHorizontal && params.text("orientation") == "horizontal") pOrientation = "horizontal";
+  if (pOptions.acceptsHorizontal && params.text("orientation") == "horizontal")
+    pOrientation = "horizontal";
 
   const engine::DisplayConfig& dc = engine::displayConfig();
-  pBackdrop = engine::Rectangle::create(static_cast<float>(visibleWidth()), static_cast<float>(visibleHeight()));
+  pBackdrop = engine::Rectangle::create(static_cast<float>(visibleWidth()),
+                                        static_cast<float>(visibleHeight()));
   pBackdrop->name = "popupbackdrop";
   pBackdrop->setFillColor({0, 0, 0, 1});
   pBackdrop->setAlpha(static_cast<float>(kBackdropAlpha));
@@ -88,7 +90,8 @@ void PopupPanel::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
     const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty() && previous != scenes.getSceneName("current")) scenes.removeScene(previous);
+    if (!previous.empty() && previous != scenes.getSceneName("current"))
+      scenes.removeScene(previous);
     return;
   }
   if (!pSceneLayer || pHiding) return;
@@ -170,11 +173,13 @@ void PopupPanel::destroy() {
 }
 
 void PopupPanel::figureArrived() {
-  if (auto figure = std::dynamic_pointer_cast<AnimationItem>(pFigureItem)) figure->startAnimation("okdelayed");
+  if (auto figure = std::dynamic_pointer_cast<AnimationItem>(pFigureItem))
+    figure->startAnimation("okdelayed");
 }
 
 void PopupPanel::figureLeaving() {
-  if (auto figure = std::dynamic_pointer_cast<AnimationItem>(pFigureItem)) figure->startAnimation("idle");
+  if (auto figure = std::dynamic_pointer_cast<AnimationItem>(pFigureItem))
+    figure->startAnimation("idle");
 }
 
 }  // namespace fabula

@@ -21,11 +21,13 @@ void SplashScreen::show(engine::Phase phase, const engine::SceneParams&) {
   playAppSound("quillabee");
   auto& timers = engine::runtime().timers();
   // Owned by the view: should the splash ever go early, its timers go with it.
-  pCrowdTimer = timers.performWithDelay(kCrowdDelay, [](const engine::TimerEvent&) { playAppSound("crowd"); }, 1, view);
+  pCrowdTimer = timers.performWithDelay(
+      kCrowdDelay, [](const engine::TimerEvent&) { playAppSound("crowd"); }, 1, view);
   pLeaveTimer = timers.performWithDelay(
       kLeaveDelay,
       [](const engine::TimerEvent&) {
-        engine::runtime().scenes().gotoScene("choosepuzzle", engine::SceneOptions{.effect = "fade", .time = kLeaveFade});
+        engine::runtime().scenes().gotoScene(
+            "choosepuzzle", engine::SceneOptions{.effect = "fade", .time = kLeaveFade});
       },
       1, view);
 }

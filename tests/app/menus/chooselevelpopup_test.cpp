@@ -29,7 +29,9 @@ class LevelPopupTest : public menutest::MenuTest {
       scenes().gotoScene("below");
       harness->frame();
     }
-    scenes().showOverlay("chooselevelpopup", engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
+    scenes().showOverlay(
+        "chooselevelpopup",
+        engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
     harness->wait(1300);  // fade and entrance
     popup = std::dynamic_pointer_cast<ChooseLevelPopup>(scenes().getScene("chooselevelpopup"));
     ASSERT_TRUE(popup);
@@ -39,7 +41,9 @@ class LevelPopupTest : public menutest::MenuTest {
     p.set("puzzleId", puzzle);
     open(p);
   }
-  engine::ObjectPtr part(const std::string& id) { return popup->sceneLayer()->getItemById(id)->item->pDisplayGroup; }
+  engine::ObjectPtr part(const std::string& id) {
+    return popup->sceneLayer()->getItemById(id)->item->pDisplayGroup;
+  }
   float knobX() { return part("sliderbutton")->x(); }
   engine::Point knob() { return canvasPoint(part("sliderbutton")); }
 
@@ -55,14 +59,15 @@ TEST(LevelMapping, TheTableTheKnobStopsAndTheLevelTexts) {
     EXPECT_EQ(ChooseLevelPopup::level(l).pieces(), pieces[l - 1]);
     EXPECT_EQ(ChooseLevelPopup::levelText(l), texts[l - 1]);
     EXPECT_NEAR(ChooseLevelPopup::knobXForLevel(l), knob[l - 1], 1e-9);
-    EXPECT_EQ(ChooseLevelPopup::levelForKnobX(knob[l - 1]), l) << "a stored level reopens as itself";
+    EXPECT_EQ(ChooseLevelPopup::levelForKnobX(knob[l - 1]), l)
+        << "a stored level reopens as itself";
   }
   // f = 0.25, 0.5, 0.75 begin levels 2, 3, 4; level 5 only at the right stop.
   struct Case {
     double x;
     int level;
-  } cases[] = {{300, 1}, {314, 1}, {392.9, 1}, {393, 2}, {471.9, 2}, {472, 3}, {550.9, 3},
-               {551, 4}, {629.9, 4}, {630, 5}, {700, 5}};
+  } cases[] = {{300, 1},   {314, 1}, {392.9, 1}, {393, 2}, {471.9, 2}, {472, 3},
+               {550.9, 3}, {551, 4}, {629.9, 4}, {630, 5}, {700, 5}};
   for (const auto& c : cases) EXPECT_EQ(ChooseLevelPopup::levelForKnobX(c.x), c.level) << c.x;
 }
 
@@ -74,7 +79,8 @@ TEST_F(LevelPopupTest, ASlowDragAcrossSnapsFourTimesAndSavesTheLevel) {
   const engine::Point k = knob();
   // Slowly, in small steps, recording every change of the pieces text.
   std::vector<std::string> shown{popup->piecesText()};
-  engine::input().touch(engine::TouchPhase::Began, engine::displayConfig().canvasToContent(k.x, k.y).x,
+  engine::input().touch(engine::TouchPhase::Began,
+                        engine::displayConfig().canvasToContent(k.x, k.y).x,
                         engine::displayConfig().canvasToContent(k.x, k.y).y);
   harness->frame();
   for (float dx = 0; dx <= 340; dx += 4) {
@@ -161,7 +167,8 @@ TEST_F(LevelPopupTest, ThePhotoPuzzleReportsItselfAsCustom) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e->params.at("level"), "2x2");
   EXPECT_EQ(e->params.at("is_custom"), "true");
-  for (const auto& c : mixer->calls()) EXPECT_EQ(c.find("fadeOut"), std::string::npos) << "no music was playing";
+  for (const auto& c : mixer->calls())
+    EXPECT_EQ(c.find("fadeOut"), std::string::npos) << "no music was playing";
 }
 
 TEST_F(LevelPopupTest, APuzzleNumberGivenAsTextReachesTheCutterAsANumber) {

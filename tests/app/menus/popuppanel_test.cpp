@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "app/core/booksystem/scenelayer.h"
 #include "app/core/booksystem/sceneitems/animationitem.h"
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
+#include "app/core/booksystem/scenelayer.h"
 #include "app/scenes/alertpopup.h"
 #include "engine/display/shapes.h"
 #include "support.h"
@@ -41,19 +41,24 @@ class Home : public engine::Scene {
 
 class PopupPanelTest : public menutest::MenuTest {
  protected:
-  void open(int w, int h, engine::SceneParams params = {}, std::string file = kFixtures + "panel.xml") {
+  void open(int w, int h, engine::SceneParams params = {},
+            std::string file = kFixtures + "panel.xml") {
     start(w, h);
     scenes().registerScene<Home>("home");
     scenes().registerScene("testpanel", [file] { return std::make_shared<TestPanel>(file); });
     scenes().gotoScene("home");
     harness->frame();
-    scenes().showOverlay("testpanel", engine::SceneOptions{.effect = "", .time = 0, .params = params, .isModal = true});
+    scenes().showOverlay(
+        "testpanel",
+        engine::SceneOptions{.effect = "", .time = 0, .params = params, .isModal = true});
     harness->frame();
     panel = std::dynamic_pointer_cast<TestPanel>(scenes().getScene("testpanel"));
     ASSERT_TRUE(panel);
     shownAt = now();
   }
-  std::shared_ptr<Home> home() { return std::dynamic_pointer_cast<Home>(scenes().getScene("home")); }
+  std::shared_ptr<Home> home() {
+    return std::dynamic_pointer_cast<Home>(scenes().getScene("home"));
+  }
   // A tap on the control where it is now; `above` aims higher on a control that rises.
   void tapItem(const std::string& id, float above = 0) {
     auto found = panel->sceneLayer()->getItemById(id);
@@ -91,9 +96,10 @@ TEST_P(PanelRest, LayerAndFigureComeToRestWhereTheCanvasPutsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, PanelRest,
-                         ::testing::Values(RestCase{1536, 2048, 0, 700, 474},     // 960 x 1280 tablet
-                                           RestCase{750, 1334, -105, 595, 501},   // 750 x 1334 phone
-                                           RestCase{1125, 2436, -105, 595, 646})); // 750 x 1624 phone
+                         ::testing::Values(RestCase{1536, 2048, 0, 700, 474},  // 960 x 1280 tablet
+                                           RestCase{750, 1334, -105, 595, 501},  // 750 x 1334 phone
+                                           RestCase{1125, 2436, -105, 595,
+                                                    646}));  // 750 x 1624 phone
 
 TEST_F(PopupPanelTest, TheFigureSlidesInAfterThePanelStartsAndArrivesBeforeItSettles) {
   open(750, 1334);
@@ -174,7 +180,7 @@ TEST_F(PopupPanelTest, TheManagersHideRunsTheExitOnlyWhenNoneBegan) {
 TEST_F(PopupPanelTest, TheBackdropSwallowsEveryTouch) {
   open(750, 1334);
   harness->wait(1100);
-  harness->tap(60, 1250);   // on the backdrop, away from the panel
+  harness->tap(60, 1250);  // on the backdrop, away from the panel
   harness->drag(60, 1250, 300, 1200, 200);
   EXPECT_EQ(home()->taps, 0);
   EXPECT_EQ(scenes().getSceneName("overlay"), "testpanel");
@@ -201,8 +207,10 @@ TEST_F(PopupPanelTest, AnAnimatedFigureCheersOnArrivalAndIdlesOnTheWayOut) {
   start(750, 1334);
   scenes().registerScene<Home>("home");
   scenes().registerScene("animated", [] {
-    return std::make_shared<fabula::PopupPanel>(fabula::PopupPanelOptions{
-        .descriptionFile = kFixtures + "animatedpanel.xml", .figureId = "dragonanimation", .animatedFigure = true});
+    return std::make_shared<fabula::PopupPanel>(
+        fabula::PopupPanelOptions{.descriptionFile = kFixtures + "animatedpanel.xml",
+                                  .figureId = "dragonanimation",
+                                  .animatedFigure = true});
   });
   scenes().gotoScene("home");
   harness->frame();
@@ -210,7 +218,8 @@ TEST_F(PopupPanelTest, AnAnimatedFigureCheersOnArrivalAndIdlesOnTheWayOut) {
   harness->frame();
   auto panel = std::dynamic_pointer_cast<fabula::PopupPanel>(scenes().getScene("animated"));
   ASSERT_TRUE(panel && panel->sceneLayer());
-  auto figure = std::dynamic_pointer_cast<fabula::AnimationItem>(panel->sceneLayer()->getItemById("dragonanimation")->item);
+  auto figure = std::dynamic_pointer_cast<fabula::AnimationItem>(
+      panel->sceneLayer()->getItemById("dragonanimation")->item);
   ASSERT_TRUE(figure && figure->pMainSprite);
   EXPECT_EQ(figure->pMainSprite->sequence(), "idle");
   harness->wait(650);
@@ -235,13 +244,16 @@ TEST_F(PopupPanelTest, AlertConfirmRunsTheHandlerOnceAfterTheExit) {
     ++handled;
     handledAt = now();
   });
-  scenes().showOverlay("alertpopup", engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
+  scenes().showOverlay(
+      "alertpopup",
+      engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
   harness->wait(1300);
   auto alert = std::dynamic_pointer_cast<fabula::AlertPopup>(scenes().getScene("alertpopup"));
   ASSERT_TRUE(alert);
   auto message = alert->sceneLayer()->getItemById("message");
   ASSERT_TRUE(message);
-  EXPECT_EQ(std::static_pointer_cast<fabula::SimpleTextItem>(message->item)->pMultiLineText->text(), "Are you sure?");
+  EXPECT_EQ(std::static_pointer_cast<fabula::SimpleTextItem>(message->item)->pMultiLineText->text(),
+            "Are you sure?");
   auto button = alert->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup;
   const engine::Point p = canvasPoint(button);
   harness->tap(p.x, p.y);

@@ -80,9 +80,11 @@ TEST_F(ChoiceTest, EachThumbnailIsFramedByItsStoredLevel) {
     EXPECT_EQ(t->pId, n);
     auto it = stored.find(n);
     EXPECT_EQ(t->pFrameFile, it == stored.end() ? "resource/choosepuzzle/puzzleframe.png"
-                                                : "resource/choosepuzzle/framedone" + std::to_string(it->second) + ".png");
+                                                : "resource/choosepuzzle/framedone" +
+                                                      std::to_string(it->second) + ".png");
     ASSERT_EQ(t->numChildren(), 3u);  // thumbnail, overlay, frame
-    for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(std::static_pointer_cast<engine::Image>(t->child(i))->isEmpty()) << i;
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_FALSE(std::static_pointer_cast<engine::Image>(t->child(i))->isEmpty()) << i;
     EXPECT_FLOAT_EQ(t->child(1)->alpha(), 0.4f);
     EXPECT_FLOAT_EQ(t->child(2)->width(), 214);
   }
@@ -108,8 +110,10 @@ TEST_F(ChoiceTest, ATappedThumbnailOpensTheLevelPopupForItsPuzzle) {
   show();
   harness->wait(100);
   harness->tap(122 + 126, 630 + 140 + 295);  // puzzle 4
-  ASSERT_TRUE(runUntil([&] { return scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
-  auto popup = std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(scenes().getScene("chooselevelpopup"));
+  ASSERT_TRUE(
+      runUntil([&] { return scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
+  auto popup =
+      std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(scenes().getScene("chooselevelpopup"));
   ASSERT_TRUE(popup);
   EXPECT_EQ(popup->puzzleId(), "4");
   EXPECT_EQ(sink->count("choose_puzzle"), 1);
@@ -130,7 +134,7 @@ TEST_F(ChoiceTest, ButtonsOfScreensNotYetThereReportAndLeaveTheScreenWorking) {
   harness->wait(100);
   harness->tap(245, 445);  // photo puzzle
   harness->wait(300);
-  harness->tap(792, 98);   // parents area
+  harness->tap(792, 98);  // parents area
   harness->wait(300);
   harness->tap(481.5f, 457);  // the cover
   harness->wait(300);
@@ -141,7 +145,8 @@ TEST_F(ChoiceTest, ButtonsOfScreensNotYetThereReportAndLeaveTheScreenWorking) {
   EXPECT_EQ(sink->count("shop_button"), 1);
   EXPECT_EQ(plays("tap"), 4);
   harness->tap(122 + 356, 630 + 140);  // puzzle 2 still opens
-  EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
+  EXPECT_TRUE(
+      runUntil([&] { return scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));
 }
 
 TEST_F(ChoiceTest, TheMainMusicStartsOnceAndRunsOn) {
@@ -166,7 +171,8 @@ TEST_F(ChoiceTest, AMissingDescriptionPrintsTheLineAndBuildsNothingMore) {
   for (const auto& e : fs::directory_iterator(real))
     if (e.path().filename() != "resource") fs::create_symlink(e.path(), copy / e.path().filename());
   for (const auto& e : fs::directory_iterator(real / "resource"))
-    if (e.path().filename() != "choosepuzzle") fs::create_symlink(e.path(), copy / "resource" / e.path().filename());
+    if (e.path().filename() != "choosepuzzle")
+      fs::create_symlink(e.path(), copy / "resource" / e.path().filename());
   for (const auto& e : fs::directory_iterator(real / "resource" / "choosepuzzle"))
     if (e.path().filename() != "choosepuzzle.xml")
       fs::create_symlink(e.path(), copy / "resource" / "choosepuzzle" / e.path().filename());
@@ -209,7 +215,11 @@ TEST_F(LanguageReloadTest, TheParentsAreaComesBackFreshlyBuiltInTheNewLanguage) 
   scenes().gotoScene("languagereload", engine::SceneOptions{.effect = "fade", .time = 200});
   harness->frame();
   ASSERT_EQ(scenes().getSceneName("current"), "languagereload");
-  ASSERT_TRUE(runUntil([&] { return scenes().getSceneName("current") == "parentsarea" && !scenes().isTransitioning(); }, 1000));
+  ASSERT_TRUE(runUntil(
+      [&] {
+        return scenes().getSceneName("current") == "parentsarea" && !scenes().isTransitioning();
+      },
+      1000));
   auto second = std::dynamic_pointer_cast<FakeParentsArea>(scenes().getScene("parentsarea"));
   ASSERT_TRUE(second);
   EXPECT_NE(second, first) << "built anew";

@@ -36,10 +36,12 @@ class RecordingSink : public fabula::UsageEventSink {
  public:
   void start(const std::string&) override {}
   void logEvent(std::string_view name, const fabula::EventParams* params) override {
-    events.push_back({std::string(name), params ? *params : fabula::EventParams{}, params != nullptr});
+    events.push_back(
+        {std::string(name), params ? *params : fabula::EventParams{}, params != nullptr});
   }
   int count(const std::string& name) const {
-    return static_cast<int>(std::count_if(events.begin(), events.end(), [&](auto& e) { return e.name == name; }));
+    return static_cast<int>(
+        std::count_if(events.begin(), events.end(), [&](auto& e) { return e.name == name; }));
   }
   const LoggedEvent* last(const std::string& name) const {
     for (auto it = events.rbegin(); it != events.rend(); ++it)
@@ -49,7 +51,8 @@ class RecordingSink : public fabula::UsageEventSink {
   std::vector<LoggedEvent> events;
 };
 
-inline const std::string kSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"};
+inline const std::string kSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle",
+                                      "crowd",     "quillabee"};
 
 class MenuTest : public ::testing::Test {
  protected:
@@ -67,10 +70,12 @@ class MenuTest : public ::testing::Test {
     savedConfig = engine::displayConfig();
     harness = std::make_unique<engine::Harness>(pixelWidth, pixelHeight);
     fabula::gYOffset = engine::displayConfig().yOffset();
-    mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    mixer =
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(mixer);
     mixer->reserveChannels(1);
-    for (const auto& s : kSounds) fabula::gSoundHandlers[s] = mixer->makeSound(s, s == "mainmusic" ? 60000 : 400);
+    for (const auto& s : kSounds)
+      fabula::gSoundHandlers[s] = mixer->makeSound(s, s == "mainmusic" ? 60000 : 400);
     mixer->clearCalls();
     fabula::gConfig = std::make_shared<fabula::Config>("en");
     fabula::gConfig->init();
@@ -119,7 +124,9 @@ class MenuTest : public ::testing::Test {
     return out;
   }
   int plays(const std::string& sound) const { return static_cast<int>(playTimes(sound).size()); }
-  bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+  bool logged(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
 
   // Canvas position of a display object's anchor point.
   engine::Point canvasPoint(const engine::ObjectPtr& o) const {

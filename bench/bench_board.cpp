@@ -74,17 +74,18 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
   auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + "layout5x7.xml");
   if (!doc) return 1;
   const fabula::XmlNode& layout = *doc.document->first("layout");
-  std::vector<double> cut, mask, total;
+  std::vector<double> load, cut, mask, total;
   for (int i = 0; i < runs + 1; ++i) {
     auto t0 = Clock_::now();
     auto frame = engine::Group::create();
     engine::runtime().scenes().stage()->insert(frame);
     auto picture = fabula::drawPuzzlePicture("12", frame);
+    auto tp = Clock_::now();
     auto pieces = fabula::capturePieces(layout, *picture);
     frame->removeSelf();
     auto t1 = Clock_::now();
     for (size_t k = 0; k < pieces.size(); ++k)
-      pieces[k]->setMask("resource/puzzle/masks/5x7/mask" + std::to_string(k + 1) + ".png");
+      pieces[k] = fabula::maskedPiece(pieces[k], "resource/puzzle/masks/5x7/mask" + std::to_string(k + 1) + ".png");
     auto t2 = Clock_::now();
     if (pieces.size() != 35) {
       std::printf("cut: %zu pieces instead of 35\n", pieces.size());
@@ -95,13 +96,14 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
                   h, ms(t0, t2));
       continue;
     }
-    cut.push_back(ms(t0, t1));
+    load.push_back(ms(t0, tp));
+    cut.push_back(ms(tp, t1));
     mask.push_back(ms(t1, t2));
     total.push_back(ms(t0, t2));
   }
-  const Stats c = stats(cut), m = stats(mask), t = stats(total);
-  std::printf("cut %-9s (%s) %dx%d level 5: capture median %.2f ms | masks median %.2f ms | together median %.2f ms p99 %.2f ms (target <= 20)\n",
-              backend.c_str(), r->backendName().c_str(), w, h, c.median, m.median, t.median, t.p99);
+  const Stats l = stats(load), c = stats(cut), m = stats(mask), t = stats(total);
+  std::printf("cut %-9s (%s) %dx%d level 5: picture file median %.2f ms | capture median %.2f ms | masks median %.2f ms | together median %.2f ms p99 %.2f ms (target <= 20)\n",
+              backend.c_str(), r->backendName().c_str(), w, h, l.median, c.median, m.median, t.median, t.p99);
   engine::runtime().shutdown();
   return 0;
 }

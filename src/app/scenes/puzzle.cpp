@@ -17,6 +17,7 @@
 #include "app/util/xmlparser.h"
 #include "engine/app/displayconfig.h"
 #include "engine/core/log.h"
+#include "engine/display/mask.h"
 #include "engine/core/runtime.h"
 #include "engine/system/folders.h"
 #include "engine/tween/ease.h"
@@ -33,6 +34,17 @@ double number(const XmlNode* node, const char* key, double fallback = 0) {
 constexpr float kFullScale = 1;
 
 }  // namespace
+
+// The piece shaped by its mask, baked once at the capture's resolution with the mask laid
+// at one mask pixel per canvas unit. Without a usable mask the piece stays rectangular.
+engine::ImagePtr maskedPiece(const engine::ImagePtr& piece, const std::string& maskFile) {
+  const auto& picture = piece->texture();
+  if (!picture) return piece;
+  auto mask = engine::Mask::load(engine::folders().path(engine::Folder::Resource, maskFile));
+  if (!mask) return piece;
+  auto shaped = engine::applyMask(*picture, *mask, piece->width(), piece->height());
+  return shaped ? engine::Image::fromTexture(shaped, piece->width(), piece->height()) : piece;
+}
 
 int levelFromLayoutName(const std::string& name) {
   static const char* const kNames[] = {"layout2x2.xml", "layout3x3.xml", "layout4x4.xml", "layout4x6.xml",
@@ -132,8 +144,7 @@ void PuzzleScene::create(const engine::SceneParams& params) {
   toggleReference();
 
   pEmitter = newEmitter("resource/puzzle/stars.json");
-  pBoardGroup->insert(pEmitter);
-  pEmitter->stop();
+  if (pEmitter) pBoardGroup->insert(pEmitter);
 
   // The device's back key asks the same question as the back button, so the board can be
   // left even when its description could not be read.
@@ -254,9 +265,8 @@ void PuzzleScene::nextPuzzleStep2() {
   for (int i = 1; i <= count; ++i) {
     const XmlNode& item = *items[n - i];
     auto piece = std::make_shared<Piece>();
-    piece->image = pPieceImages[i - 1];
+    piece->image = maskedPiece(pPieceImages[i - 1], maskFolder + std::to_string(i) + ".png");
     piece->image->name = "piece" + std::to_string(i);
-    piece->image->setMask(maskFolder + std::to_string(i) + ".png");
     piece->image->setScale(static_cast<float>(pTrayScale * kFullScale), static_cast<float>(pTrayScale * kFullScale));
     piece->pId = i;
     const auto& tex = piece->image->texture();

@@ -25,6 +25,11 @@ class ImageItem;
 // The level of a layout file name: "layout2x2.xml" 1 ... "layout5x7.xml" 5, anything else 0.
 int levelFromLayoutName(const std::string& layoutName);
 
+// The piece shaped by its mask file (in the resource folder), baked once at the capture's
+// resolution, the mask laid at one mask pixel per canvas unit. Without a usable mask (one
+// console line) the piece stays rectangular.
+engine::ImagePtr maskedPiece(const engine::ImagePtr& piece, const std::string& maskFile);
+
 struct SnapPoint {
   double x = 0, y = 0;  // board coordinates of the home's centre
   int pId = 0;          // the piece that belongs there

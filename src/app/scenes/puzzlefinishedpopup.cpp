@@ -47,9 +47,10 @@ void PuzzleFinishedPopup::buildControls(const engine::SceneParams& params) {
         star->image->setHitTestable(false);
         layer->insert(star->image);
         star->emitter = newEmitter("resource/puzzle/stars.json");
-        star->emitter->setPosition(x, y);
-        layer->insert(star->emitter);
-        star->emitter->stop();
+        if (star->emitter) {
+          star->emitter->setPosition(x, y);
+          layer->insert(star->emitter);
+        }
         pVictoryStars.push_back(star);
       }
     }

@@ -333,3 +333,30 @@ TEST_F(SheetTest, BadFilesGiveOneLine) {
   EXPECT_TRUE(sheet->frame(3)->valid);  // indices of later frames stay as written
   EXPECT_EQ(sheet->frame(4), nullptr);
 }
+
+// A sprite fades and blends like any display object: half alpha over black halves the
+// colour, additive blending adds it to what lies below.
+TEST_F(SheetTest, AlphaAndBlendModeApply) {
+  const std::string dir = kSheets + "/free-tex-packer-generated";
+  auto sheet = ImageSheet::load(dir + "/ftp-array.json");
+  ASSERT_TRUE(sheet);
+  const Picture square(dir + "/input/square.png");
+  const Px src = square.at(10, 10);
+  ASSERT_EQ(src.a, 255);
+  auto s = Sprite::create(sheet, {frames(sheet->frameIndex("square.png"), 1)});
+  s->setAnchor(0, 0);
+  s->setPosition(50, 50);
+  root->insert(s);
+  r->setView(1, 0, 0);
+  s->setAlpha(0.5f);
+  r->drawTree(*root);
+  EXPECT_NEAR(at(60, 60).r, src.r / 2, 2);
+  EXPECT_NEAR(at(60, 60).g, src.g / 2, 2);
+  s->setAlpha(1);
+  s->setBlendMode(BlendMode::Add);
+  r->setClearColor({0.5f, 0.5f, 0.5f, 1});
+  r->drawTree(*root);
+  EXPECT_NEAR(at(60, 60).r, std::min(255, 128 + src.r), 2);
+  EXPECT_NEAR(at(60, 60).b, std::min(255, 128 + src.b), 2);
+  EXPECT_NEAR(at(45, 45).r, 128, 1);  // outside the sprite
+}

@@ -77,6 +77,11 @@ TEST(HeadlessBinary, SplashAndChoiceScreenDrawnInPlaceOnATabletAndATallPhone) {
       EXPECT_NEAR(got.g, want.g, 40) << w << " at " << cx << "," << cy;
       EXPECT_NEAR(got.b, want.b, 40) << w << " at " << cx << "," << cy;
     }
+    // Bands outside the canvas (top and bottom of a tall phone) continue the picture, not black.
+    for (int y : {2, h - 3}) {
+      const SDL_Color edge = splash.at(w / 2, y);
+      EXPECT_GT(edge.r + edge.g + edge.b, 120) << w << " row " << y;
+    }
     // The home screen replaced the splash.
     const engine::Point mid = c.contentToPixel(c.canvasToContent(480, 700).x, c.canvasToContent(480, 700).y);
     const SDL_Color a = splash.at(int(mid.x), int(mid.y)), b = choice.at(int(mid.x), int(mid.y));

@@ -3,12 +3,33 @@
 
 #include "app/scenes/popuppanel.h"
 #include "engine/app/displayconfig.h"
+#include "engine/display/shapes.h"
 #include "engine/core/runtime.h"
 
 namespace fabula {
 
+namespace {
+// The splash picture's sky and grass colours at its top and bottom edges: on screens taller or
+// wider than the canvas the bands around the picture continue it instead of showing black.
+constexpr engine::Color kSkyEdge{0x3E / 255.f, 0x2F / 255.f, 0x70 / 255.f, 1};
+constexpr engine::Color kGrassEdge{0x59 / 255.f, 0x97 / 255.f, 0x5A / 255.f, 1};
+
+engine::ObjectPtr band(float x, float y, float w, float h, engine::Color c) {
+  auto r = engine::Rectangle::create(w, h);
+  r->setFillColor(c);
+  r->setAnchor(0, 0);
+  r->setPosition(x, y);
+  return r;
+}
+}  // namespace
+
 void SplashScreen::create(const engine::SceneParams&) {
   const engine::DisplayConfig& dc = engine::displayConfig();
+  // Upper half sky, lower half grass, behind the picture; the picture covers the middle.
+  const float left = dc.screenOriginX, top = dc.screenOriginY;
+  const float w = dc.actualContentWidth, h = dc.actualContentHeight;
+  view->insert(band(left, top, w, h / 2 + 1, kSkyEdge));
+  view->insert(band(left, top + h / 2, w, h / 2, kGrassEdge));
   pPicture = engine::Image::create(kPicture, engine::kCanvasWidth, engine::kCanvasHeight);
   pPicture->name = "splash";
   pPicture->setPosition(dc.contentWidth / 2.0f, dc.contentHeight / 2.0f);

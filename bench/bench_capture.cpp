@@ -1,6 +1,6 @@
 // Capturing and masking 35 pieces of 200 × 280 device pixels from a drawn picture (the
 // engine's part of cutting a jigsaw), against a bare loop of SDL calls that only copies
-// the same rectangles off a render target. Usage: bench_capture [software|opengl] [runs]
+// the same rectangles off a render target. Usage: bench_capture [software|opengl] [runs] [fine]
 #include <SDL.h>
 
 #include <algorithm>
@@ -78,8 +78,13 @@ int main(int argc, char** argv) {
   auto pic = Image::fromTexture(picture(W, H), W / scale, H / scale);
   pic->setAnchor(0, 0);
   root->insert(pic);
-  auto mask = pieceMask(kPieceW, kPieceH);
-  const MaskPlacement place{1 / scale, 1 / scale, 0, 0};  // one mask pixel per device pixel
+  // Masks as the board uses them, one mask pixel per content unit (so blended between
+  // device pixels), or "fine": one mask pixel per device pixel.
+  const bool fine = argc > 3 && std::string(argv[3]) == "fine";
+  auto mask =
+      fine ? pieceMask(kPieceW, kPieceH) : pieceMask(int(kPieceW / scale), int(kPieceH / scale));
+  const MaskPlacement place =
+      fine ? MaskPlacement{1 / scale, 1 / scale, 0, 0} : MaskPlacement{1, 1, 0, 0};
   r->drawTree(*root);  // the picture goes to the GPU once, as on screen
 
   std::vector<double> ours, bare, capOnly, maskOnly;
@@ -126,8 +131,10 @@ int main(int argc, char** argv) {
   }
   const double med = percentile(ours, 0.5), p99 = percentile(ours, 0.99);
   std::printf(
-      "capture+mask 35 pieces %dx%d px (%s): median %.2f ms, p99 %.2f ms  [target <= 20 ms: %s]\n",
-      kPieceW, kPieceH, r->backendName().c_str(), med, p99, p99 <= 20 ? "met" : "MISSED");
+      "capture+mask 35 pieces %dx%d px (%s, %s masks): median %.2f ms, p99 %.2f ms  [target <= 20 "
+      "ms: %s]\n",
+      kPieceW, kPieceH, r->backendName().c_str(), fine ? "device-pixel" : "unit", med, p99,
+      p99 <= 20 ? "met" : "MISSED");
   std::printf(
       "  of which capture: median %.2f ms, masks: median %.2f ms; bare SDL copy+readback of the "
       "same"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/core/log.h"
 #include "engine/render/capture.h"
@@ -124,36 +125,44 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
   const std::vector<uint16_t>& plane = mask.paddedPlane();
   const auto cols = taps(src->w, width, placement.xScale, placement.x, mw);
   const auto rows = taps(src->h, height, placement.yScale, placement.y, mh);
-  // One mask pixel per picture pixel (the usual case for pieces cut at device resolution)
-  // needs no blending between columns.
+  // One mask pixel per picture pixel (pieces cut at the mask's resolution) is a plain
+  // look-up. Otherwise each mask row (with the zero border rows) is resampled to the
+  // picture's width when first needed, and a picture row blends two of them.
+  const int w = src->w;
   const bool plainCols =
       std::all_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w == 0; });
-  std::vector<uint32_t> blend(static_cast<size_t>(pw));  // the mask row at this picture row, × 256
-  std::vector<uint32_t> cover(static_cast<size_t>(src->w));
+  std::unique_ptr<uint32_t[]> wide;  // coverage × 256, left uninitialised: rows fill on demand
+  std::vector<char> ready(static_cast<size_t>(mh + 2), 0);
+  auto maskRow = [&](int k) -> const uint32_t* {
+    if (!wide) wide.reset(new uint32_t[static_cast<size_t>(mh + 2) * w]);
+    uint32_t* out = &wide[static_cast<size_t>(k) * w];
+    if (ready[k]) return out;
+    ready[k] = 1;
+    const uint16_t* m = &plane[static_cast<size_t>(k) * pw];
+    for (int x = 0; x < w; ++x) {
+      const Tap tx = cols[x];
+      const uint32_t wx = static_cast<uint32_t>(tx.w);
+      const int j = std::min(tx.i + 1, pw - 1);
+      out[x] = m[tx.i] * (256 - wx) + m[j] * wx;
+    }
+    return out;
+  };
+  std::unique_ptr<uint32_t[]> cover(new uint32_t[static_cast<size_t>(w)]);
   for (int y = 0; y < src->h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(src->pixels) + y * src->pitch);
     const Tap ty = rows[y];
-    const uint16_t* top = &plane[static_cast<size_t>(ty.i) * pw];
-    const uint16_t* bottom = ty.i + 1 < mh + 2 ? top + pw : top;
     const uint32_t wy = static_cast<uint32_t>(ty.w);
-    // The coverage of each pixel of the row first (a gather), then one plain pass over the
-    // row that the compiler can vectorise.
-    if (wy == 0 && plainCols) {
-      for (int x = 0; x < src->w; ++x) cover[x] = top[cols[x].i];
-    } else if (plainCols) {
-      for (int k = 0; k < pw; ++k) blend[k] = top[k] * (256 - wy) + bottom[k] * wy;
-      for (int x = 0; x < src->w; ++x) cover[x] = (blend[cols[x].i] + 128) >> 8;
+    uint32_t* c = cover.get();
+    if (plainCols && wy == 0) {
+      const uint16_t* m = &plane[static_cast<size_t>(ty.i) * pw];
+      for (int x = 0; x < w; ++x) c[x] = m[cols[x].i];
     } else {
-      for (int k = 0; k < pw; ++k) blend[k] = top[k] * (256 - wy) + bottom[k] * wy;
-      for (int x = 0; x < src->w; ++x) {
-        const Tap tx = cols[x];
-        const uint32_t wx = static_cast<uint32_t>(tx.w);
-        const int j = std::min(tx.i + 1, pw - 1);
-        cover[x] = (blend[tx.i] * (256 - wx) + blend[j] * wx + 32768) >> 16;
-      }
+      const uint32_t* top = maskRow(ty.i);
+      const uint32_t* bottom = wy > 0 && ty.i + 1 < mh + 2 ? maskRow(ty.i + 1) : top;
+      for (int x = 0; x < w; ++x)
+        c[x] = (top[x] * (256 - wy) + bottom[x] * wy + 32768) >> 16;  // 0..255
     }
-    const uint32_t* c = cover.data();
-    for (int x = 0; x < src->w; ++x) {
+    for (int x = 0; x < w; ++x) {
       const uint32_t v = row[x];
       const uint32_t a =
           ((v >> 24) * c[x] * 257 + 32896) >> 16;  // (alpha × coverage) / 255, rounded

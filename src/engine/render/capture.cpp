@@ -17,6 +17,14 @@ void unpremultiply(SDL_Surface* s) {
   if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return;
   for (int y = 0; y < s->h; ++y) {
     auto* row = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+    // Rows wholly opaque or wholly empty (most of a picture) need nothing; finding out is
+    // a quick pass.
+    Uint32 all = 0xffffffffu, any = 0;
+    for (int x = 0; x < s->w; ++x) {
+      all &= row[x];
+      any |= row[x];
+    }
+    if (all >> 24 == 255 || any >> 24 == 0) continue;
     for (int x = 0; x < s->w; ++x) {
       const Uint32 v = row[x];
       const Uint32 a = v >> 24;

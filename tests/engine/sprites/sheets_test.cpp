@@ -360,3 +360,42 @@ TEST_F(SheetTest, AlphaAndBlendModeApply) {
   EXPECT_NEAR(at(60, 60).b, std::min(255, 128 + src.b), 2);
   EXPECT_NEAR(at(45, 45).r, 128, 1);  // outside the sprite
 }
+
+// A frame stored rotated keeps its orientation however the sprite is turned, mirrored or
+// skewed by a parent: the red top rows of tall.png land where the frame's top goes.
+TEST_F(SheetTest, RotatedFramesFollowTheSpritesTransform) {
+  auto sheet = ImageSheet::load(kSheets + "/free-tex-packer-generated/ftp-array.json");
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(sheet->frame(sheet->frameIndex("tall.png"))->rotated);
+  struct Case {
+    const char* what;
+    float rotation, xScale, yScale, parentXScale;
+    int redX, redY, greenX, greenY;
+  } cases[] = {
+      {"upright", 0, 1, 1, 1, 150, 122, 150, 160},
+      {"turned a quarter", 90, 1, 1, 1, 178, 150, 140, 150},
+      {"turned half", 180, 1, 1, 1, 150, 178, 150, 140},
+      {"upside down", 0, 1, -1, 1, 150, 178, 150, 140},
+      {"mirrored and turned", 90, -1, 1, 1, 178, 150, 140, 150},
+      {"skewed by its parent", 45, 1, 1, 2, 190, 130, 130, 160},
+  };
+  r->setView(1, 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root = Group::create();
+    auto parent = Group::create();
+    parent->setPosition(150, 150);
+    parent->setXScale(c.parentXScale);
+    auto s = Sprite::create(sheet, {frames(sheet->frameIndex("tall.png"), 1)});
+    s->setRotation(c.rotation);
+    s->setScale(c.xScale, c.yScale);
+    parent->insert(s);
+    root->insert(parent);
+    r->drawTree(*root);
+    const Px red = at(c.redX, c.redY), green = at(c.greenX, c.greenY);
+    EXPECT_GT(red.r, 150);
+    EXPECT_LT(red.g, 100);
+    EXPECT_GT(green.g, 100);
+    EXPECT_LT(green.r, 100);
+  }
+}

@@ -153,6 +153,7 @@ void Input::cancelAll() {
 
 bool Input::key(const std::string& name) {
   note("key " + name);
+  if (auto guard = keyGuard_; guard && guard(name)) return true;  // a copy: it may remove itself
   return runtime().events().dispatchEvent(Event("key", {{"keyName", name}, {"phase", "down"}}));
 }
 

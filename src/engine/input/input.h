@@ -43,6 +43,9 @@ class Input {
   // Sends a "key" event (fields "keyName" and "phase" = "down") through the runtime's events.
   // Returns whether a listener handled it.
   bool key(const std::string& name);
+  // Sees every key before the "key" listeners; returning true stops it there (an alert on
+  // screen takes the keys). One guard; nullptr removes it.
+  void setKeyGuard(std::function<bool(const std::string&)> fn) { keyGuard_ = std::move(fn); }
   // Typed text as the keyboard or the input method committed it (UTF-8): a "textInput" event
   // with the field "text". The input method's composition in progress: a "textEditing" event
   // with "text", "start" (cursor) and "length" (selected characters). Both through the
@@ -89,6 +92,7 @@ class Input {
   std::map<int, Touch> touches_;
   std::function<void(const TouchEvent&)> unhandled_, beganWatcher_;
   std::function<void(const std::string&)> observer_;
+  std::function<bool(const std::string&)> keyGuard_;
 };
 
 Input& input();

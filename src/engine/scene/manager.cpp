@@ -66,6 +66,9 @@ SceneManager::SceneManager(const Clock& clock) : clock_(clock) {
   stage_->insert(scenesLayer_);
   stage_->insert(overlayLayer_);
   overlayLayer_->insert(modalBlocker_);
+  systemLayer_ = Group::create();
+  systemLayer_->name = "system";
+  stage_->insert(systemLayer_);
   stage_->insert(inputBlocker_);
 }
 

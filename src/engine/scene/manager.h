@@ -62,9 +62,12 @@ class SceneManager {
   bool isTransitioning() const { return transition_ != nullptr; }
   bool hasPending() const { return !queue_.empty(); }
 
-  // Root of all scenes: the scenes' views, then the overlay (with its modal blocker), then
-  // the touch blocker that holds input while a transition runs.
+  // Root of all scenes: the scenes' views, then the overlay (with its modal blocker), the
+  // system layer, then the touch blocker that holds input while a transition runs.
   GroupPtr stage() const { return stage_; }
+  // Above the scenes and the overlay (below the transition blocker): what the engine itself
+  // shows over every screen, such as alerts. Scene changes never touch it.
+  GroupPtr systemLayer() const { return systemLayer_; }
 
   // Applies queued changes and advances the running transition to the clock's time.
   void step();
@@ -91,7 +94,7 @@ class SceneManager {
   uint64_t created_ = 0;
   std::deque<std::unique_ptr<Request>> queue_;
   std::unique_ptr<Transition> transition_;
-  GroupPtr stage_, scenesLayer_, overlayLayer_;
+  GroupPtr stage_, scenesLayer_, overlayLayer_, systemLayer_;
   ObjectPtr modalBlocker_, inputBlocker_;
 };
 

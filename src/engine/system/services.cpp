@@ -13,6 +13,7 @@
 #include "engine/system/folders.h"
 #include "engine/system/photos.h"
 #include "engine/system/usage.h"
+#include "engine/widget/alertview.h"
 
 namespace engine {
 
@@ -63,7 +64,12 @@ void installServices() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  App::addStartHook([](const LaunchOptions& o) { startServices(o); });
+  App::addStartHook([](const LaunchOptions& o) {
+    startServices(o);
+    // Windows and headless runs have a display, so alerts are drawn on it; code running
+    // without one keeps the console stand-in.
+    setAlerts(std::make_shared<AlertView>());
+  });
   ensureFramePump();
 }
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/core/booksystem/bookmanager.h"
+#include "app/core/booksystem/config.h"
 #include "app/core/booksystem/scenelayer.h"
+#include "app/core/booksystem/soundmanager.h"
 #include "app/globals.h"
 #include "app/util/localize.h"
 #include "assets.h"
@@ -37,12 +40,23 @@ class LayerBuild : public ::testing::Test {
     fabula::_ = std::make_shared<fabula::Localize>("en");
     mixer_ = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(mixer_);
+    // the tale's services, as start-up makes them: narration and sounds load from the voice
+    // language's folder of the real tale
+    fabula::gConfig = std::make_shared<fabula::Config>("es");
+    fabula::gBookManager = std::make_shared<fabula::BookManager>();
+    fabula::gBookManager->loadFromFile("book.xml", kTale, engine::Folder::Resource);
+    fabula::gSoundManager = std::make_shared<fabula::SoundManager>();
+    fabula::gSoundManager->init();
     engine::setLogSink([this](std::string_view l) {
       if (aboutContent(std::string(l))) lines_.emplace_back(l);
     });
   }
   void TearDown() override {
     engine::setLogSink({});
+    if (fabula::gSoundManager) fabula::gSoundManager->destroy();
+    fabula::gSoundManager.reset();
+    fabula::gBookManager.reset();
+    fabula::gConfig.reset();
     engine::resetRuntime();
     fabula::_.reset();
     fabula::gYOffset = 0;
@@ -54,6 +68,7 @@ class LayerBuild : public ::testing::Test {
   // tears it down again; returns what the console got.
   std::vector<std::string> buildAndRun(const XmlNode& layer, const std::string& sceneId, const std::string& resources) {
     lines_.clear();
+    fabula::gBookManager->pSceneId = sceneId;
     fabula::SceneLayer l;
     l.build(layer, sceneId, nullptr, resources, engine::Folder::Resource);
     l.dispatchOnLoadEvent();

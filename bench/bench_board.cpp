@@ -81,7 +81,7 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
     engine::runtime().scenes().stage()->insert(frame);
     auto picture = fabula::drawPuzzlePicture("12", frame);
     auto tp = Clock_::now();
-    auto pieces = fabula::capturePieces(layout, *picture);
+    auto pieces = fabula::capturePieces(layout, *frame, dynamic_cast<const engine::Image*>(picture.get()));
     frame->removeSelf();
     auto t1 = Clock_::now();
     for (size_t k = 0; k < pieces.size(); ++k)

@@ -1,13 +1,18 @@
 // The piece cutter; see puzzlecreator.h.
 #include "app/scenes/puzzlecreator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/display/shapes.h"
+#include "engine/render/capture.h"
 #include "engine/render/renderer.h"
 #include "engine/system/folders.h"
 
@@ -20,6 +25,11 @@ std::string layoutFileName(int columns, int rows) {
 engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::GroupPtr& into) {
   engine::ImagePtr picture;
   if (puzzleId == "custom") {
+    // Where the photo leaves bands, the pieces show the screen's background colour.
+    auto backdrop = engine::Rectangle::create(static_cast<float>(kPictureWidth), static_cast<float>(kPictureHeight));
+    backdrop->setFillColor({0, 0, 0, 1});
+    backdrop->setAnchor(0, 0);
+    into->insert(backdrop);
     picture = engine::Image::create(engine::Folder::Temporary, "custom.jpg");
     const double w = picture->width(), h = picture->height();
     if (w > 0 && h > 0) {
@@ -47,7 +57,56 @@ engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::G
   return picture;
 }
 
-PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& picture) {
+// The frame's pixels at device resolution composed on the CPU from an illustration's decoded
+// pixels (stretched over the whole frame), when the file has not gone to the GPU yet; this
+// spares drawing and reading back the frame. Nothing when the pixels are not at hand or the
+// picture would shrink to under half, where plain bilinear filtering would alias.
+std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, float scale) {
+  if (!illustration.texture()) return std::nullopt;
+  auto src = engine::readPixels(*illustration.texture());
+  if (!src || src->w <= 0 || src->h <= 0) return std::nullopt;
+  const int fw = static_cast<int>(std::lround(kPictureWidth * scale));
+  const int fh = static_cast<int>(std::lround(kPictureHeight * scale));
+  if (src->w == fw && src->h == fh) return src;
+  if (fw * 2 < src->w || fh * 2 < src->h) return std::nullopt;
+  // Bilinear, pixel centres on pixel centres, weights in 1/256.
+  struct Tap {
+    int i0, i1, w;
+  };
+  const auto taps = [](int out, int in) {
+    std::vector<Tap> t(static_cast<size_t>(out));
+    const double step = static_cast<double>(in) / out;
+    for (int k = 0; k < out; ++k) {
+      const double c = std::clamp((k + 0.5) * step - 0.5, 0.0, in - 1.0);
+      const int i0 = static_cast<int>(c);
+      t[static_cast<size_t>(k)] = {i0, std::min(i0 + 1, in - 1), static_cast<int>(std::lround((c - i0) * 256))};
+    }
+    return t;
+  };
+  const auto cols = taps(fw, src->w), rows = taps(fh, src->h);
+  engine::Pixels out;
+  out.w = fw;
+  out.h = fh;
+  out.rgba.resize(static_cast<size_t>(fw) * fh * 4);
+  std::vector<int> row(static_cast<size_t>(src->w) * 4);
+  for (int y = 0; y < fh; ++y) {
+    const Tap& r = rows[static_cast<size_t>(y)];
+    const uint8_t* a = src->at(0, r.i0);
+    const uint8_t* b = src->at(0, r.i1);
+    for (size_t k = 0; k < row.size(); ++k) row[k] = a[k] * (256 - r.w) + b[k] * r.w;
+    uint8_t* o = &out.rgba[static_cast<size_t>(y) * fw * 4];
+    for (int x = 0; x < fw; ++x) {
+      const Tap& c = cols[static_cast<size_t>(x)];
+      const int* p0 = &row[static_cast<size_t>(c.i0) * 4];
+      const int* p1 = &row[static_cast<size_t>(c.i1) * 4];
+      for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = static_cast<uint8_t>((p0[ch] * (256 - c.w) + p1[ch] * c.w + 32768) >> 16);
+    }
+  }
+  return out;
+}
+
+PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& picture,
+                        const engine::Image* illustration) {
   PieceList pieces;
   const XmlNode* puzzle = layout.first("puzzle");
   const XmlNode* list = puzzle ? puzzle->first("pieces") : nullptr;
@@ -58,38 +117,39 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
     engine::log("[Puzzle Creator] - Error: no renderer to capture the pieces with");
     return pieces;
   }
-  // The frame is drawn once; every piece is then cut from that capture at one device pixel
-  // per pixel, which is far cheaper than drawing the scaled picture again for each piece.
-  const float scale = renderer->viewScale();
+  // The frame is drawn and read back once; every piece is then copied out of those pixels on
+  // the device pixel grid (a shift of under one pixel), which costs next to nothing.
+  const float scale = renderer->viewScale() > 0 ? renderer->viewScale() : 1;
   const engine::Rect frameRect{0, 0, static_cast<float>(kPictureWidth), static_cast<float>(kPictureHeight)};
-  auto frameTexture = renderer->capture(picture, frameRect);
-  engine::ImagePtr frame;
-  engine::GroupPtr holder;
-  if (frameTexture) {
-    frame = engine::Image::fromTexture(frameTexture);
-    frame->setAnchor(0, 0);
-    holder = engine::Group::create();
-    holder->insert(frame);
+  std::optional<engine::Pixels> frame = illustration ? composeFrame(*illustration, scale) : std::nullopt;
+  if (!frame) {
+    auto frameTexture = engine::captureRect(*renderer, picture, frameRect);
+    if (frameTexture) frame = engine::readPixels(*frameTexture);
   }
   const size_t n = items.size();
   pieces.reserve(n);
+  std::vector<uint8_t> buffer;
   for (size_t i = 1; i <= n; ++i) {
     const XmlNode& item = *items[n - i];
     const float left = static_cast<float>(item.attrNumber("@left").value_or(0));
     const float top = static_cast<float>(item.attrNumber("@top").value_or(0));
     const float width = static_cast<float>(item.attrNumber("@width").value_or(0));
     const float height = static_cast<float>(item.attrNumber("@height").value_or(0));
-    engine::Rect rect{left - width / 2, top - height / 2, left + width / 2, top + height / 2};
     engine::TexturePtr texture;
-    if (frame) {
-      // On the device pixel grid, so the copy is exact; the shift stays under one pixel.
-      rect.xMin = std::round(rect.xMin * scale) / scale;
-      rect.yMin = std::round(rect.yMin * scale) / scale;
-      rect.xMax = rect.xMin + std::round(width * scale) / scale;
-      rect.yMax = rect.yMin + std::round(height * scale) / scale;
-      texture = renderer->capture(*frame, rect);
+    const int pw = static_cast<int>(std::lround(width * scale)), ph = static_cast<int>(std::lround(height * scale));
+    if (frame && pw > 0 && ph > 0) {
+      const int x0 = static_cast<int>(std::lround((left - width / 2) * scale));
+      const int y0 = static_cast<int>(std::lround((top - height / 2) * scale));
+      buffer.assign(static_cast<size_t>(pw) * ph * 4, 0);
+      // Only the part inside the frame has pixels; the rest stays transparent.
+      const int fromX = std::max(0, x0), toX = std::min(frame->w, x0 + pw);
+      for (int y = std::max(0, y0); y < std::min(frame->h, y0 + ph) && fromX < toX; ++y)
+        std::memcpy(&buffer[(static_cast<size_t>(y - y0) * pw + (fromX - x0)) * 4], frame->at(fromX, y),
+                    static_cast<size_t>(toX - fromX) * 4);
+      texture = engine::Texture::fromPixels(pw, ph, buffer.data(), scale);
     } else {
-      texture = renderer->capture(picture, rect);
+      const engine::Rect rect{left - width / 2, top - height / 2, left + width / 2, top + height / 2};
+      texture = engine::captureRect(*renderer, picture, rect);
     }
     pieces.push_back(texture ? engine::Image::fromTexture(texture) : engine::Image::fromTexture(nullptr, width, height));
   }
@@ -130,7 +190,8 @@ void PuzzleCreator::createPuzzle() {
   auto frame = engine::Group::create();
   view->insert(frame);
   auto picture = drawPuzzlePicture(pPuzzleId, frame);
-  pPieces = capturePieces(*layout, *picture);
+  pPieces = capturePieces(*layout, *frame,
+                          pPuzzleId == "custom" ? nullptr : dynamic_cast<const engine::Image*>(picture.get()));
   frame->removeSelf();
 }
 

@@ -25,12 +25,14 @@ std::string layoutFileName(int columns, int rows);
 inline constexpr const char* kLayoutsPath = "resource/puzzle/layouts/";
 
 // Draws the picture for the puzzle into `into` (top-left corner of the frame at 0, 0): a tale
-// illustration stretched to the frame, or the photo fitted to the frame's height and turned a
-// quarter turn when it is not taller than wide.
+// illustration stretched to the frame, or the photo, on the background colour, fitted to the
+// frame's height and turned a quarter turn when it is not taller than wide. Returns the picture.
 engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::GroupPtr& into);
 
-// Captures the pieces of the layout document from what `picture` shows.
-PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& picture);
+// Captures the pieces of the layout document from what `picture` (the frame's contents) shows.
+// Given the tale illustration that fills the frame, its decoded pixels may serve directly.
+PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& picture,
+                        const engine::Image* illustration = nullptr);
 
 class PuzzleCreator : public engine::Scene {
  public:

@@ -79,6 +79,31 @@ TextPtr label(const std::string& text, const std::string& font, float size, floa
   return t;
 }
 
+// The whole lines of `t` that fit in `room`, the last one ending in an ellipsis.
+TextPtr cutToFit(const Text& t, float room, Color color) {
+  const auto& lines = t.lines();
+  const float lineH = lines.empty() ? t.height() : t.height() / lines.size();
+  const size_t keep = std::max<size_t>(1, static_cast<size_t>(room / std::max(lineH, 1.f)));
+  std::string text;
+  for (size_t i = 0; i < keep && i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (i + 1 == keep) {
+      // Room for the ellipsis: drop the last word (or, in one long word, a few characters).
+      const size_t space = line.find_last_of(' ');
+      if (space != std::string::npos && space > 0) {
+        line.erase(space);
+      } else {
+        size_t cut = line.size() > 3 ? line.size() - 3 : 0;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+        line.erase(cut);
+      }
+      line += "\u2026";
+    }
+    text += (i ? "\n" : "") + line;
+  }
+  return label(text, t.font(), t.fontSize(), t.wrapWidth(), color);
+}
+
 std::string consoleLine(const std::string& title, const std::string& message,
                         const std::vector<std::string>& buttons) {
   std::string line = "[alert] " + title + ": " + message;
@@ -178,11 +203,7 @@ void AlertView::build() {
       message = label(req.message, style_.font, style_.messageSize * f, inner, style_.message);
       if (message->height() <= room) break;
     }
-    if (message->height() > room) {
-      message = Text::create(req.message, style_.font, style_.messageSize * 0.74f, inner, TextAlign::Center, room);
-      message->setColor(style_.message);
-      message->setHitTestable(false);
-    }
+    if (message->height() > room) message = cutToFit(*message, room, style_.message);
   }
   const float ph = fixed + (message ? message->height() + (title ? kTitleGap : 0) : 0);
 

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,6 +52,17 @@ class Plain : public Scene {
   Color color_;
   Counts* counts_;
 };
+
+// Every text in the alert, in drawing order.
+std::vector<std::string> textsOf(const ObjectPtr& o) {
+  std::vector<std::string> out;
+  if (!o) return out;
+  if (auto* t = dynamic_cast<Text*>(o.get())) out.push_back(t->text());
+  if (auto* g = dynamic_cast<Group*>(o.get()))
+    for (auto& c : g->children())
+      for (auto& s : textsOf(c)) out.push_back(s);
+  return out;
+}
 
 class AlertTest : public ::testing::Test {
  protected:
@@ -109,17 +121,8 @@ class AlertTest : public ::testing::Test {
     return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)};
   }
   std::string shownTitle() const {
-    if (!view->view()) return {};
-    std::string first;
-    std::vector<ObjectPtr> stack{view->view()};
-    while (!stack.empty() && first.empty()) {
-      ObjectPtr o = stack.front();
-      stack.erase(stack.begin());
-      if (auto* t = dynamic_cast<Text*>(o.get())) first = t->text();
-      if (auto* g = dynamic_cast<Group*>(o.get()))
-        for (auto& c : g->children()) stack.push_back(c);
-    }
-    return first;
+    const auto texts = textsOf(view->view());
+    return texts.empty() ? std::string() : texts.front();
   }
 
   std::unique_ptr<Harness> harness;
@@ -311,7 +314,7 @@ TEST(AlertLayout, FitsEveryDeviceWithFingerSizedButtons) {
       {"Photos", "Where should the picture come from?", {"Take a new photo", "Choose from the album", "Cancel"}, false},
       {"", std::string(60, 'x') + " " + [] {
          std::string s;
-         for (int i = 0; i < 400; ++i) s += "word ";
+         for (int i = 0; i < 800; ++i) s += "word ";
          return s;
        }(), {}, true},
   };
@@ -324,11 +327,20 @@ TEST(AlertLayout, FitsEveryDeviceWithFingerSizedButtons) {
     Harness h(d.w, d.h);
     AlertView v;
     const DisplayConfig& c = displayConfig();
-    for (const auto& a : asks) {
-      const std::string what = std::to_string(d.w) + "x" + std::to_string(d.h) + " " + a.message.substr(0, 20);
+    for (size_t k = 0; k < std::size(asks); ++k) {
+      const Ask& a = asks[k];
+      const std::string device = std::to_string(d.w) + "x" + std::to_string(d.h);
+      const std::string what = device + " " + a.message.substr(0, 20);
       v.show(a.title, a.message, a.buttons, {});
       h.wait(400);
+      // Kept for looking at: every shape of alert on every device.
+      h.shot(std::string(FABULA_TEST_OUT) + "/layout/" + device + "_" + std::to_string(k + 1) + ".png");
       const Rect p = v.panelBounds();
+      const auto texts = textsOf(v.view());
+      const bool cut = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.size() > 3 && t.substr(t.size() - 3) == "\u2026";
+      });
+      EXPECT_EQ(cut, a.message.size() > 1000) << what << ": only what cannot fit is cut, at a whole line";
       EXPECT_GE(p.xMin, c.screenOriginX + 16) << what;
       EXPECT_LE(p.xMax, c.screenOriginX + c.actualContentWidth - 16) << what;
       EXPECT_GE(p.yMin, c.screenOriginY + 16) << what;

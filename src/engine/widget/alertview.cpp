@@ -72,7 +72,8 @@ TexturePtr roundedBox(float w, float h, float radius, Color c) {
   return Texture::fromPixels(pw, ph, px.data(), s);
 }
 
-TextPtr label(const std::string& text, const std::string& font, float size, float wrap, Color color) {
+TextPtr label(const std::string& text, const std::string& font, float size, float wrap,
+              Color color) {
   auto t = Text::create(text, font, size, wrap, TextAlign::Center);
   t->setColor(color);
   t->setHitTestable(false);
@@ -132,7 +133,8 @@ void AlertView::show(const std::string& title, const std::string& message,
 void AlertView::present(bool animate) {
   // Without a display nobody could answer: behave like the console stand-in.
   while (!queue_.empty() && !Renderer::current()) {
-    answers_.emplace_back(std::move(queue_.front().onAnswer), queue_.front().buttons.empty() ? 0 : 1);
+    answers_.emplace_back(std::move(queue_.front().onAnswer),
+                          queue_.front().buttons.empty() ? 0 : 1);
     queue_.pop_front();
   }
   if (queue_.empty()) return releaseKeys();
@@ -142,7 +144,8 @@ void AlertView::present(bool animate) {
   if (!guarding_) {
     guarding_ = true;
     std::weak_ptr<int> alive = alive_;
-    input().setKeyGuard([this, alive](const std::string& key) { return !alive.expired() && onKey(key); });
+    input().setKeyGuard(
+        [this, alive](const std::string& key) { return !alive.expired() && onKey(key); });
   }
   if (!animate) return;
   auto& tw = runtime().tweens();
@@ -170,7 +173,8 @@ void AlertView::build() {
   view_->insert(dim);
   view_->insert(Catcher::create());
 
-  const float pw = std::max(std::min(kMaxPanelWidth, builtW_ - 2 * kScreenMargin), std::min(builtW_, 240.f));
+  const float pw =
+      std::max(std::min(kMaxPanelWidth, builtW_ - 2 * kScreenMargin), std::min(builtW_, 240.f));
   const float pad = std::min(kPadding, pw / 8), inner = pw - 2 * pad;
   const float maxH = builtH_ - 2 * kScreenMargin;
 
@@ -190,11 +194,13 @@ void AlertView::build() {
   for (size_t i = 0; i < n; ++i) {
     if (!row) texts[i]->setWrapWidth(inner - 2 * kLabelPadding);
     heights.push_back(std::max(kButtonHeight, texts[i]->height() + 36));
-    buttonsH = row ? std::max(buttonsH, heights.back()) : buttonsH + heights.back() + (i ? kButtonGap * 0.7f : 0);
+    buttonsH = row ? std::max(buttonsH, heights.back())
+                   : buttonsH + heights.back() + (i ? kButtonGap * 0.7f : 0);
   }
 
   TextPtr title, message;
-  if (!req.title.empty()) title = label(req.title, style_.titleFont, style_.titleSize, inner, style_.title);
+  if (!req.title.empty())
+    title = label(req.title, style_.titleFont, style_.titleSize, inner, style_.title);
   const float fixed = pad + (title ? title->height() : 0) + kButtonsGap + buttonsH + pad;
   if (!req.message.empty()) {
     // A long message steps down in size before it is cut to what fits on the screen.
@@ -289,7 +295,8 @@ bool AlertView::onKey(const std::string& key) {
   if (key == "back" || key == "escape") return answer(0), true;
   // Enter confirms an alert that has one button only; with several it could be either.
   const size_t n = queue_.front().buttons.size();
-  if ((key == "return" || key == "enter" || key == "keypad enter") && n == 1) return answer(1), true;
+  if ((key == "return" || key == "enter" || key == "keypad enter") && n == 1)
+    return answer(1), true;
   return true;  // the screens below do not hear keys while an alert is up
 }
 

@@ -38,7 +38,8 @@ class AlertView final : public Alerts {
   AlertView& operator=(const AlertView&) = delete;
 
   // Prints the alert as one console line and shows it, or queues it behind the one shown.
-  void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+  void show(const std::string& title, const std::string& message,
+            const std::vector<std::string>& buttons,
             std::function<void(int button)> onAnswer) override;
   // Delivers the answers chosen since the last pump; follows the runtime and the display
   // configuration (a new stage, a resized window).

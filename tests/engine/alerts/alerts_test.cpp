@@ -1,8 +1,6 @@
 // Engine-drawn alerts on the headless harness: drawn above the scenes and the overlay, answered
 // by their buttons or the back key on a later frame, holding every touch and key away from
 // the screen below, queued in order, kept through scene changes, laid out on every device.
-#include "engine/widget/alertview.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -22,6 +20,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/system/folders.h"
+#include "engine/widget/alertview.h"
 #include "engine/widget/button.h"
 
 using namespace engine;
@@ -78,7 +77,9 @@ class AlertTest : public ::testing::Test {
     auto& sm = runtime().scenes();
     sm.registerScene("red", [this] { return std::make_shared<Plain>(Color{1, 0, 0, 1}, &below); });
     sm.registerScene("blue", [this] { return std::make_shared<Plain>(Color{0, 0, 1, 1}, &below); });
-    sm.registerScene("green", [this] { return std::make_shared<Plain>(Color{0, 1, 0, 1}, &below); });
+    sm.registerScene("green", [this] {
+      return std::make_shared<Plain>(Color{0, 1, 0, 1}, &below);
+    });
     runtime().events().addEventListener("key", [this](const Event&) { return ++below.keys, true; });
     sm.gotoScene("red");
     harness->frame();
@@ -95,8 +96,10 @@ class AlertTest : public ::testing::Test {
   }
 
   // Shows through the engine's accessor, recording "title:answer" once answered.
-  void ask(const std::string& title, std::vector<std::string> buttons, std::string message = "Are you sure?") {
-    alerts().show(title, message, buttons, [this, title](int b) { answers.push_back(title + ":" + std::to_string(b)); });
+  void ask(const std::string& title, std::vector<std::string> buttons,
+           std::string message = "Are you sure?") {
+    alerts().show(title, message, buttons,
+                  [this, title](int b) { answers.push_back(title + ":" + std::to_string(b)); });
   }
   void wait(double ms) { harness->wait(ms); }
   // A finger down and up at a content point, a frame apart, then one frame for the answer.
@@ -138,7 +141,8 @@ TEST_F(AlertTest, DrawsAboveTheSceneAndTheOverlayWithADimmedBackdrop) {
   wait(100);
   const DisplayConfig& c = displayConfig();
   const Point corner{c.screenOriginX + 10, c.screenOriginY + 10};
-  const Point middle{c.screenOriginX + c.actualContentWidth / 2, c.screenOriginY + c.actualContentHeight / 2};
+  const Point middle{c.screenOriginX + c.actualContentWidth / 2,
+                     c.screenOriginY + c.actualContentHeight / 2};
   draw();
   ASSERT_GT(pixel(corner).g, 240) << "the overlay is on screen";
 
@@ -193,14 +197,15 @@ TEST_F(AlertTest, TouchesOutsideThePanelOrBetweenButtonsNeverReachTheScreenBelow
   ask("Warning", {"No", "Yes"});
   wait(300);
   const Rect panel = view->panelBounds();
-  const Rect left = view->buttons()[0]->contentBounds(), right = view->buttons()[1]->contentBounds();
+  const Rect left = view->buttons()[0]->contentBounds(),
+             right = view->buttons()[1]->contentBounds();
   const DisplayConfig& c = displayConfig();
   const Point points[] = {
-      {c.screenOriginX + 5, c.screenOriginY + 5},                      // a corner of the screen
-      {(panel.xMin + panel.xMax) / 2, panel.yMin - 20},                // just above the panel
-      {(panel.xMin + panel.xMax) / 2, panel.yMax + 20},                // just below it
-      {(panel.xMin + panel.xMax) / 2, panel.yMin + 10},                // on the panel, no button
-      {(left.xMax + right.xMin) / 2, (left.yMin + left.yMax) / 2},     // the gap between buttons
+      {c.screenOriginX + 5, c.screenOriginY + 5},                   // a corner of the screen
+      {(panel.xMin + panel.xMax) / 2, panel.yMin - 20},             // just above the panel
+      {(panel.xMin + panel.xMax) / 2, panel.yMax + 20},             // just below it
+      {(panel.xMin + panel.xMax) / 2, panel.yMin + 10},             // on the panel, no button
+      {(left.xMax + right.xMin) / 2, (left.yMin + left.yMax) / 2},  // the gap between buttons
   };
   for (const Point& p : points) tapAt(p);
   // Dragged from the backdrop onto a button and lifted there: no press began on it.
@@ -274,7 +279,8 @@ TEST_F(AlertTest, AlertsQueueInTheOrderTheyCame) {
   for (const auto& l : lines)
     if (l.rfind("[alert] ", 0) == 0) printed.push_back(l);
   EXPECT_EQ(printed, (std::vector<std::string>{"[alert] First: Are you sure? [OK]",
-                                               "[alert] Second: Are you sure? [OK]", "[alert] First again:  [OK]"}));
+                                               "[alert] Second: Are you sure? [OK]",
+                                               "[alert] First again:  [OK]"}));
 }
 
 TEST_F(AlertTest, AnAlertShownDuringASceneChangeSurvivesIt) {
@@ -300,6 +306,25 @@ TEST_F(AlertTest, AnAlertShownDuringASceneChangeSurvivesIt) {
   EXPECT_EQ(below.touches, 0);
 }
 
+TEST_F(AlertTest, FollowsAResizedWindowWithoutAnsweringOrReplaying) {
+  ask("Warning", {"OK"});
+  wait(400);
+  // The window grows wider: the same content, a wider visible area.
+  displayConfig() = displayConfig().fittedTo(1600, 1334);
+  const DisplayConfig& c = displayConfig();
+  harness->frame();
+  ASSERT_TRUE(view->isShowing());
+  const Rect p = view->panelBounds();
+  EXPECT_NEAR((p.xMin + p.xMax) / 2, c.screenOriginX + c.actualContentWidth / 2, 0.5);
+  EXPECT_NEAR((p.yMin + p.yMax) / 2, c.screenOriginY + c.actualContentHeight / 2, 0.5);
+  EXPECT_FLOAT_EQ(view->view()->child(0)->width(), c.actualContentWidth)
+      << "the backdrop covers it all";
+  EXPECT_EQ(view->view()->child(0)->alpha(), 1.f) << "laid out again, not faded in again";
+  EXPECT_TRUE(answers.empty());
+  tapAt(centre(view->buttons()[0]));
+  EXPECT_EQ(answers, std::vector<std::string>{"Warning:1"});
+}
+
 TEST(AlertLayout, FitsEveryDeviceWithFingerSizedButtons) {
   struct Device {
     int w, h;
@@ -311,12 +336,19 @@ TEST(AlertLayout, FitsEveryDeviceWithFingerSizedButtons) {
   } asks[] = {
       {"Warning", "This device does not have a photo library.", {"OK"}, true},
       {"Leave?", "Your puzzle stays where you left it.", {"Stay", "Leave"}, true},
-      {"Photos", "Where should the picture come from?", {"Take a new photo", "Choose from the album", "Cancel"}, false},
-      {"", std::string(60, 'x') + " " + [] {
-         std::string s;
-         for (int i = 0; i < 800; ++i) s += "word ";
-         return s;
-       }(), {}, true},
+      {"Photos",
+       "Where should the picture come from?",
+       {"Take a new photo", "Choose from the album", "Cancel"},
+       false},
+      {"",
+       std::string(60, 'x') + " " +
+           [] {
+             std::string s;
+             for (int i = 0; i < 800; ++i) s += "word ";
+             return s;
+           }(),
+       {},
+       true},
   };
   setLogSink([](std::string_view) {});  // the long message makes a long console line
   const std::string saved = folders().resourceDir();
@@ -334,13 +366,15 @@ TEST(AlertLayout, FitsEveryDeviceWithFingerSizedButtons) {
       v.show(a.title, a.message, a.buttons, {});
       h.wait(400);
       // Kept for looking at: every shape of alert on every device.
-      h.shot(std::string(FABULA_TEST_OUT) + "/layout/" + device + "_" + std::to_string(k + 1) + ".png");
+      h.shot(std::string(FABULA_TEST_OUT) + "/layout/" + device + "_" + std::to_string(k + 1) +
+             ".png");
       const Rect p = v.panelBounds();
       const auto texts = textsOf(v.view());
       const bool cut = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
         return t.size() > 3 && t.substr(t.size() - 3) == "\u2026";
       });
-      EXPECT_EQ(cut, a.message.size() > 1000) << what << ": only what cannot fit is cut, at a whole line";
+      EXPECT_EQ(cut, a.message.size() > 1000)
+          << what << ": only what cannot fit is cut, at a whole line";
       EXPECT_GE(p.xMin, c.screenOriginX + 16) << what;
       EXPECT_LE(p.xMax, c.screenOriginX + c.actualContentWidth - 16) << what;
       EXPECT_GE(p.yMin, c.screenOriginY + 16) << what;

@@ -49,8 +49,9 @@ TEST_F(SplashTest, ThePictureFillsTheDesignCanvasAtTheContentCentre) {
   scenes().gotoScene("splashscreen");
   harness->frame();
   auto splash = scenes().getScene("splashscreen");
-  ASSERT_EQ(splash->view->numChildren(), 1u);
-  auto picture = std::dynamic_pointer_cast<engine::Image>(splash->view->child(0));
+  // Two bands continue the sky and the grass behind it; the picture is on top.
+  ASSERT_EQ(splash->view->numChildren(), 3u);
+  auto picture = std::dynamic_pointer_cast<engine::Image>(splash->view->child(2));
   ASSERT_TRUE(picture);
   EXPECT_FALSE(picture->isEmpty());
   EXPECT_FLOAT_EQ(picture->width(), 960);

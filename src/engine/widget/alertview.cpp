@@ -151,6 +151,8 @@ void AlertView::present(bool animate) {
   auto& tw = runtime().tweens();
   tw.from(view_->child(0), {.alpha = 0}, {.time = kFadeMs, .ease = ease::outQuad});
   tw.from(panel_, {.alpha = 0}, {.time = kFadeMs, .ease = ease::outQuad});
+  // Children fade one by one, so a shadow fading with them would show through the face.
+  tw.from(panel_->child(0), {.alpha = 0}, {.time = kFadeMs, .delay = kFadeMs});
   tw.from(panel_, {.xScale = 0.86, .yScale = 0.86}, {.time = kScaleMs, .ease = ease::outBack});
 }
 

@@ -38,6 +38,8 @@ class AlertView final : public Alerts {
   AlertView& operator=(const AlertView&) = delete;
 
   // Prints the alert as one console line and shows it, or queues it behind the one shown.
+  // Without labels it offers one "OK", which answers 0. The alert takes the keyboard from a
+  // text field being edited.
   void show(const std::string& title, const std::string& message,
             const std::vector<std::string>& buttons,
             std::function<void(int button)> onAnswer) override;

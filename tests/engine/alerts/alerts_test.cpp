@@ -22,6 +22,7 @@
 #include "engine/system/folders.h"
 #include "engine/widget/alertview.h"
 #include "engine/widget/button.h"
+#include "engine/widget/textfield.h"
 
 using namespace engine;
 
@@ -220,6 +221,17 @@ TEST_F(AlertTest, TouchesOutsideThePanelOrBetweenButtonsNeverReachTheScreenBelow
   EXPECT_EQ(below.taps, 0);
   EXPECT_TRUE(answers.empty());
   EXPECT_TRUE(view->isShowing());
+}
+
+TEST_F(AlertTest, TheAlertTakesTheKeyboardFromATextFieldBeingEdited) {
+  auto field = TextField::create(300, 60);
+  runtime().scenes().getScene("red")->view->insert(field);
+  TextField::setKeyboardFocus(field);
+  ASSERT_EQ(TextField::keyboardFocus(), field.get());
+  ask("Warning", {"OK"});
+  EXPECT_EQ(TextField::keyboardFocus(), nullptr);
+  harness->key("backspace");
+  EXPECT_EQ(below.keys, 0);
 }
 
 TEST_F(AlertTest, KeysWhileAnAlertIsUp) {

@@ -377,6 +377,12 @@ std::optional<double> toNumber(std::string_view text) {
 }
 
 std::string escapeXmlText(std::string_view text) {
+  // The reader drops text that is only white space, so such a value goes out as references.
+  if (!text.empty() && isBlank(text)) {
+    std::string s;
+    for (unsigned char c : text) s += "&#" + std::to_string(c) + ";";
+    return s;
+  }
   if (text.find_first_of("&<") == std::string_view::npos) return std::string(text);
   std::string s = replaceAll(text, "&", "&amp;");
   return replaceAll(s, "<", "&lt;");

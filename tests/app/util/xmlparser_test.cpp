@@ -220,6 +220,21 @@ TEST(XmlParser, ToStringLayout) {
   EXPECT_EQ(p.toString(*both, ""), "<b>t</b>\n");
 }
 
+// Found by fuzzing: a value of white space only (written as references) was written raw
+// and then read back as no value at all.
+TEST(XmlParser, ValueOfWhiteSpaceOnlyReadsBack) {
+  XMLParser p;
+  for (const char* src : {"<doc>&#10;</doc>", "<doc>&#32;&#9;</doc>", "<doc> x </doc>"}) {
+    auto doc = parse(src);
+    ASSERT_TRUE(doc->first("doc")->value()) << src;
+    std::string text = p.toString(*doc->first("doc"));
+    auto again = parse(text);
+    ASSERT_NE(again->first("doc"), nullptr) << text;
+    EXPECT_EQ(again->first("doc")->value(), doc->first("doc")->value()) << text;
+    EXPECT_EQ(p.toString(*again->first("doc")), text);
+  }
+}
+
 TEST(XmlParser, ToStringReadsBackTheSameTree) {
   XMLParser p;
   const char* src = "<r a=\"1\" b='x \"q\" &amp; &lt;y&gt;' a=\"2\"><t>a &amp;lt; b &amp; c</t><e/></r>";

@@ -130,12 +130,13 @@ bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path
 }
 
 std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Rect& rect) {
-  const int w = static_cast<int>(std::ceil(rect.width() * scale_ - 1e-3f));
-  const int h = static_cast<int>(std::ceil(rect.height() * scale_ - 1e-3f));
-  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+  // Sizes are checked as floats first: an infinite or huge one cannot be made an int.
+  const float fw = std::ceil(rect.width() * scale_ - 1e-3f), fh = std::ceil(rect.height() * scale_ - 1e-3f);
+  if (!(fw > 0 && fh > 0 && fw <= 16384 && fh <= 16384)) {
     log("Render: nothing to capture in an empty or huge rectangle");
     return nullptr;
   }
+  const int w = static_cast<int>(fw), h = static_cast<int>(fh);
   SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Texture* previous = SDL_GetRenderTarget(renderer_);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,16 @@ TEST_F(RenderTest, CaptureTakesAContentRectangleAtDeviceResolution) {
   EXPECT_TRUE(isRed(at(*r, 118, 118)));
   EXPECT_TRUE(isBlack(at(*r, 125, 125)));
   EXPECT_FALSE(r->capture(*b, {10, 10, 10, 50}));
+}
+
+// Found by fuzzing the layout files: a piece rectangle of infinite or huge size reached the
+// int conversion of the capture size. Such rectangles give nothing.
+TEST_F(RenderTest, CaptureOfAnInfiniteOrHugeRectangleGivesNothing) {
+  auto b = redBox(50, 50);
+  root->insert(b);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (Rect rect : {Rect{0, 0, inf, 10}, Rect{-inf, 0, 10, 10}, Rect{0, 0, 10, nan}, Rect{0, 0, 1e30f, 1e30f}})
+    EXPECT_FALSE(r->capture(*b, rect));
 }
 
 TEST_F(RenderTest, MaskShowsWhiteHidesBlackAndEverythingOutside) {

@@ -177,7 +177,9 @@ bool Harness::command(const std::string& raw, int n, bool& failed) {
     drag(v[0], v[1], v[2], v[3], v[4]);
   } else if (c == "shot") {
     if (w.size() != 2) return log(where + "\"shot\" needs one name"), false;
-    if (w[1].find("..") != std::string::npos) return log(where + "a shot name may not leave the output folder"), false;
+    // An absolute name would be joined as is, landing outside the output folder.
+    if (w[1].find("..") != std::string::npos || w[1].front() == '/')
+      return log(where + "a shot name may not leave the output folder"), false;
     if (shot(w[1]).empty()) failed = true;
   } else if (c == "expect-scene") {
     if (w.size() != 2) return log(where + "\"expect-scene\" needs one scene name"), false;

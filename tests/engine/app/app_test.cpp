@@ -227,3 +227,23 @@ TEST(Headless, UnknownSceneAndKeysAreLoggedAndTheRunGoesOn) {
   setLogSink(nullptr);
   resetRuntime();
 }
+
+// A script may only write shots inside its output folder: climbing out or naming an
+// absolute path is refused with one line and writes nothing.
+TEST(Headless, ShotNamesStayInsideTheOutputFolder) {
+  resetRuntime();
+  const fs::path out = fs::path(FABULA_TEST_OUT) / "harness-escape";
+  const fs::path outside = fs::path(FABULA_TEST_OUT) / "harness-escape-outside";
+  fs::remove_all(out);
+  fs::remove_all(outside);
+  std::vector<std::string> lines;
+  Harness hs(300, 400, 1, out.string());
+  setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+  const std::string script = "shot ../harness-escape-outside/a\nshot " + (outside / "b").string() + "\nshot inside\n";
+  EXPECT_EQ(hs.runScriptText(script), 2);
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(out / "inside.png"));
+  setLogSink(nullptr);
+  resetRuntime();
+}

@@ -53,20 +53,18 @@ TexturePtr roundedBox(float w, float h, float radius, Color c) {
   const int ph = std::max(1, static_cast<int>(std::lround(h * s)));
   const float r = std::min(radius * s, std::min(pw, ph) / 2.f);
   std::vector<uint8_t> px(static_cast<size_t>(pw) * ph * 4);
-  const uint8_t cr = byte(c.r), cg = byte(c.g), cb = byte(c.b);
-  for (int y = 0; y < ph; ++y) {
-    const float fy = y + 0.5f;
-    const float dy = std::max({0.f, r - fy, fy - (ph - r)});
-    for (int x = 0; x < pw; ++x) {
-      const float fx = x + 0.5f;
-      const float dx = std::max({0.f, r - fx, fx - (pw - r)});
-      float cover = 1;
-      if (dx > 0 || dy > 0) cover = std::clamp(r - std::hypot(dx, dy) + 0.5f, 0.f, 1.f);
-      uint8_t* p = &px[(static_cast<size_t>(y) * pw + x) * 4];
-      p[0] = cr;
-      p[1] = cg;
-      p[2] = cb;
-      p[3] = byte(c.a * cover);
+  const uint8_t rgba[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+  for (size_t i = 0; i < px.size(); i += 4) std::copy(rgba, rgba + 4, &px[i]);
+  // Only the four corner squares are anything but solid.
+  const int k = std::min({static_cast<int>(std::ceil(r)), pw, ph});
+  for (int y = 0; y < k; ++y) {
+    for (int x = 0; x < k; ++x) {
+      const float d = std::hypot(r - (x + 0.5f), r - (y + 0.5f));
+      const bool inCurve = x + 0.5f < r && y + 0.5f < r;
+      const uint8_t a = inCurve ? byte(c.a * std::clamp(r - d + 0.5f, 0.f, 1.f)) : rgba[3];
+      for (const auto& [cx, cy] :
+           {std::pair{x, y}, {pw - 1 - x, y}, {x, ph - 1 - y}, {pw - 1 - x, ph - 1 - y}})
+        px[(static_cast<size_t>(cy) * pw + cx) * 4 + 3] = a;
     }
   }
   return Texture::fromPixels(pw, ph, px.data(), s);

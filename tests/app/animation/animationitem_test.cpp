@@ -369,4 +369,27 @@ TEST_F(Animation, TheSceneLayerBuildsIt) {
   EXPECT_FALSE(a->pMainSprite);
 }
 
+// The figure's group has no anchor of its own: whatever anchor the description gives, the
+// sprite's centre stays on the item's position, as a button's does.
+TEST_F(Animation, AnchorsLeaveTheFigureCentredOnItsPosition) {
+  for (const char* anchors : {"", "anchorx=\"0\" anchory=\"0\"", "anchorx=\"1\" anchory=\"0.25\""}) {
+    SCOPED_TRACE(anchors);
+    auto doc = fabula::XMLParser().ParseXmlText(
+        "<layer>" +
+        item(std::string("left=\"300\" top=\"400\" ") + anchors,
+             "<sequence name=\"idle\" sheet=\"chispa\" start=\"1\" framecount=\"8\" />") +
+        "</layer>");
+    fabula::SceneLayer layer;
+    auto group = layer.build(*doc.document->child("layer")[0], "s", nullptr, "library/chispa/",
+                             engine::Folder::Resource);
+    auto a = std::dynamic_pointer_cast<AnimationItem>(layer.getItemById("fig")->item);
+    ASSERT_TRUE(a && a->pMainSprite);
+    const auto b = a->pMainSprite->contentBounds();
+    ASSERT_GT(b.xMax - b.xMin, 1);
+    EXPECT_NEAR((b.xMin + b.xMax) / 2 - group->x(), 300, 0.5);
+    EXPECT_NEAR((b.yMin + b.yMax) / 2 - group->y(), 400, 0.5);
+    layer.destroy();
+  }
+}
+
 }  // namespace

@@ -35,8 +35,7 @@ engine::ObjectPtr AnimationItem::build(const std::string& id, const XmlNodePtr& 
   pId = id;
   pBasePath = basePath;
   pItemXML = element;
-  pGroup = engine::Group::create();
-  pGroup->setAnchorChildren(true);
+  pGroup = engine::Group::create();  // no anchor of its own: the sprite stays centred on the position
   pDisplayGroup = pGroup;
   if (!element) return pGroup;
 

@@ -202,12 +202,20 @@ int coldstart() {
   // Where the start-up's time goes (measured again after the run, caches warm except the sounds).
   engine::SimulatedMixer probe([] { return 0.0; });
   const auto s0 = Clock_::now();
+  std::vector<engine::SoundHandle> sounds;
   for (const char* k :
        {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"})
-    probe.loadSound(engine::folders().path(engine::Folder::Resource,
-                                           std::string("resource/sound/") + k + ".mp3"));
-  std::printf("  of the start-up: loading the seven app-wide sounds whole takes %.1f ms\n",
-              ms(s0, Clock_::now()));
+    sounds.push_back(probe.loadSound(engine::folders().path(
+        engine::Folder::Resource, std::string("resource/sound/") + k + ".mp3")));
+  const auto s1 = Clock_::now();
+  const double jingle = probe.getDuration(sounds.back());  // the splash's, needed first
+  const auto s2 = Clock_::now();
+  for (const auto& snd : sounds) probe.getDuration(snd);
+  std::printf(
+      "  of the start-up: loading the seven app-wide sounds returns after %.1f ms; the splash's "
+      "jingle (%.0f ms long) is decoded %.1f ms after, all seven %.1f ms after (in the "
+      "background)\n",
+      ms(s0, s1), jingle, ms(s1, s2), ms(s1, Clock_::now()));
   return 0;
 }
 

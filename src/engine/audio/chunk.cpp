@@ -68,6 +68,14 @@ double chunkDurationMs(const Mix_Chunk* chunk) {
   return bytesPerMs > 0 ? chunk->alen / bytesPerMs : 0;
 }
 
+PcmFormat decodeFormat() {
+  PcmFormat f{44100, MIX_DEFAULT_FORMAT, 2};
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&freq, &format, &channels) != 0) f = PcmFormat{freq, format, channels};
+  return f;
+}
+
 std::optional<double> decodeDurationMs(const std::string& path) {
   std::lock_guard<std::mutex> lock(gDecoderMutex);
   if (!fileExists(path)) {

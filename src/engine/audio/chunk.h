@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/audio/decoder.h"
+
 struct Mix_Chunk;
 
 namespace engine::audio_detail {
@@ -14,6 +16,10 @@ namespace engine::audio_detail {
 Mix_Chunk* loadChunk(const std::string& path);
 // Length of the decoded chunk in ms, in the open mixer's format.
 double chunkDurationMs(const Mix_Chunk* chunk);
+
+// The format sounds are decoded to: the open mixer's, or the one the silent decoding device
+// would open with.
+PcmFormat decodeFormat();
 
 // Decoded length of a sound file without keeping its samples. Needs a mixer device: uses the
 // open one, or opens SDL's silent "dummy" driver when none is open. One line on failure.

@@ -10,18 +10,46 @@
 namespace engine {
 
 // A sound loaded whole into memory. A failed load gives a null handle; playing it does nothing.
+// Its samples may still be decoding in the background; anything that needs them (its length,
+// playing it) waits until they are ready.
 class Sound {
  public:
   virtual ~Sound() = default;
   const std::string& path() const { return path_; }
   // Length of one pass in milliseconds; 0 once disposed.
-  double durationMs() const { return durationMs_; }
-  bool isLoaded() const { return loaded_; }
+  double durationMs() const {
+    settle();
+    return durationMs_;
+  }
+  // False once disposed, or when the background decoding failed after all.
+  bool isLoaded() const {
+    settle();
+    return loaded_;
+  }
 
  protected:
   Sound(std::string path, double durationMs)
       : path_(std::move(path)), durationMs_(durationMs), loaded_(true) {}
+  // A sound still decoding: finishDecode() runs once, on the frame thread, when first needed.
+  explicit Sound(std::string path) : path_(std::move(path)), pending_(true) {}
+  // Waits for the samples, then calls decoded() or decodeFailed().
+  virtual void finishDecode() {}
+  void decoded(double durationMs) {
+    durationMs_ = durationMs;
+    loaded_ = true;
+  }
+  void decodeFailed() {
+    durationMs_ = 0;
+    loaded_ = false;
+  }
+  bool decoding() const { return pending_; }
+  void settle() const {
+    if (!pending_) return;
+    pending_ = false;
+    const_cast<Sound*>(this)->finishDecode();  // handles are never made const
+  }
   void markDisposed() {
+    settle();
     loaded_ = false;
     durationMs_ = 0;
   }
@@ -30,6 +58,7 @@ class Sound {
   std::string path_;
   double durationMs_ = 0;
   bool loaded_ = false;
+  mutable bool pending_ = false;
 };
 using SoundHandle = std::shared_ptr<Sound>;
 

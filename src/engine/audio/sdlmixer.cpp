@@ -20,16 +20,45 @@ class SdlSound final : public Sound {
  public:
   SdlSound(std::string path, Mix_Chunk* chunk, double ms)
       : Sound(std::move(path), ms), chunk_(chunk) {}
+  // Decoding in the background; the chunk is made on the frame thread once it is needed.
+  SdlSound(std::string path, audio_detail::DecodeJobPtr job)
+      : Sound(std::move(path)), job_(std::move(job)) {}
   ~SdlSound() override;
-  Mix_Chunk* chunk() const { return chunk_; }
+  Mix_Chunk* chunk() const {
+    settle();
+    return chunk_;
+  }
+  // Decoding has ended but its result is not taken yet.
+  bool decodeEnded() const { return decoding() && job_->done(); }
   void release() {
-    if (chunk_) Mix_FreeChunk(chunk_);
+    settle();
+    if (chunk_) Mix_FreeChunk(chunk_);  // QuickLoad chunks leave our samples to us
     chunk_ = nullptr;
+    samples_ = {};
     markDisposed();
   }
 
  private:
-  Mix_Chunk* chunk_;
+  void finishDecode() override {
+    job_->wait();
+    if (job_->error().empty()) {
+      samples_ = std::move(job_->samples());
+      chunk_ = Mix_QuickLoad_RAW(samples_.data(), static_cast<Uint32>(samples_.size()));
+    }
+    if (chunk_) {
+      decoded(audio_detail::chunkDurationMs(chunk_));
+    } else {
+      log("[audio] cannot decode sound " + path() + ": " +
+          (job_->error().empty() ? std::string(Mix_GetError()) : job_->error()));
+      samples_ = {};
+      decodeFailed();
+    }
+    job_.reset();
+  }
+
+  Mix_Chunk* chunk_ = nullptr;
+  std::vector<uint8_t> samples_;
+  audio_detail::DecodeJobPtr job_;
 };
 
 namespace {
@@ -47,7 +76,7 @@ void onChannelFinished(int sdlChannel) {
 }  // namespace
 
 SdlSound::~SdlSound() {
-  if (!chunk_) return;
+  if (!chunk_) return;  // never made (still decoding, or failed) or already freed
   // A sound dropped by its last owner while still playing: halt it through the mixer first.
   if (gOpen)
     gOpen->freeSound(*this);
@@ -106,9 +135,14 @@ SdlMixer::~SdlMixer() {
 }
 
 SoundHandle SdlMixer::loadSound(const std::string& path) {
-  Mix_Chunk* chunk = audio_detail::loadChunk(path);
-  if (!chunk) return nullptr;
-  auto s = std::make_shared<SdlSound>(path, chunk, audio_detail::chunkDurationMs(chunk));
+  std::shared_ptr<SdlSound> s;
+  if (auto job = audio_detail::startDecode(path, audio_detail::decodeFormat(), true)) {
+    s = std::make_shared<SdlSound>(path, std::move(job));
+  } else {
+    Mix_Chunk* chunk = audio_detail::loadChunk(path);
+    if (!chunk) return nullptr;
+    s = std::make_shared<SdlSound>(path, chunk, audio_detail::chunkDurationMs(chunk));
+  }
   std::erase_if(sounds_, [](const std::weak_ptr<SdlSound>& w) { return w.expired(); });
   sounds_.push_back(s);
   return s;
@@ -230,6 +264,9 @@ bool SdlMixer::isPaused(int channel) const {
 }
 
 void SdlMixer::pump() {
+  // Sounds whose decoding ended become chunks now, so a failure is told without waiting for a play.
+  for (auto& w : sounds_)
+    if (auto snd = w.lock(); snd && snd->decodeEnded()) snd->isLoaded();
   std::vector<int> finished;
   {
     std::lock_guard<std::mutex> lock(gFinishedMutex);

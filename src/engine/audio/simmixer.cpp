@@ -16,7 +16,24 @@ namespace {
 class SimSound final : public Sound {
  public:
   SimSound(std::string path, double ms) : Sound(std::move(path), ms) {}
+  // Decoding in the background. Its result is taken only when first needed, never on a
+  // frame by itself, so headless logs come out the same on every run.
+  SimSound(std::string path, audio_detail::DecodeJobPtr job)
+      : Sound(std::move(path)), job_(std::move(job)) {}
   void dispose() { markDisposed(); }
+
+ private:
+  void finishDecode() override {
+    job_->wait();
+    if (job_->error().empty()) {
+      decoded(job_->durationMs());
+    } else {
+      log("[audio] cannot decode sound " + path() + ": " + job_->error());
+      decodeFailed();
+    }
+    job_.reset();
+  }
+  audio_detail::DecodeJobPtr job_;
 };
 
 }  // namespace
@@ -84,6 +101,11 @@ SoundHandle SimulatedMixer::loadSound(const std::string& path) {
   if (!decoderAcquired_) {
     audio_detail::acquireDecoderDevice();
     decoderAcquired_ = true;
+  }
+  // MP3s decode on the workers; the line tells the call, as the length is not known yet.
+  if (auto job = audio_detail::startDecode(path, audio_detail::decodeFormat(), false)) {
+    record("load " + path);
+    return std::make_shared<SimSound>(path, std::move(job));
   }
   auto ms = audio_detail::decodeDurationMs(path);
   if (!ms) {

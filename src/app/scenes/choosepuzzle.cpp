@@ -11,6 +11,8 @@
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/render/texture.h"
+#include "engine/system/folders.h"
 
 #if __has_include("app/core/booksystem/bookmanager.h")
 #include "app/core/booksystem/bookmanager.h"
@@ -68,6 +70,16 @@ void ChoosePuzzle::create(const engine::SceneParams&) {
   layer->insert(pScrollView);
 
   const std::string tale = taleFolder();
+  // The grid's pictures are decoded side by side first; the images below then share them.
+  std::vector<std::string> pictures{
+      engine::joinPath(engine::folders().resourceDir(), std::string(kFolder) + "puzzlelayout.png")};
+  for (int n = 1; n <= kPuzzles; ++n) {
+    const std::string frame =
+        frameFileFor(gPuzzlesData ? gPuzzlesData->getPuzzleLevel(n) : std::nullopt);
+    for (const std::string& p : {tale + "thumbnails/page" + std::to_string(n) + ".png", frame})
+      pictures.push_back(engine::joinPath(engine::folders().resourceDir(), p));
+  }
+  const auto decoded = engine::textures().preload(pictures);
   for (int n = 1; n <= kPuzzles; ++n) {
     auto entry = PuzzleThumbnail::make(n);
     entry->insert(

@@ -5,7 +5,9 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <unordered_set>
 
 #include "engine/core/log.h"
@@ -159,6 +161,46 @@ TexturePtr TextureCache::load(const std::string& path) {
   t->path_ = file;
   entries_[file] = t;
   return t;
+}
+
+std::vector<TexturePtr> TextureCache::preload(const std::vector<std::string>& paths) {
+  std::vector<TexturePtr> kept;
+  std::vector<std::string> files;  // to decode, each once
+  std::vector<float> density;
+  for (const auto& path : paths) {
+    const std::string file = chooseFile(path);
+    if (auto it = entries_.find(file); it != entries_.end())
+      if (auto t = it->second.lock()) {
+        kept.push_back(std::move(t));
+        continue;
+      }
+    if (std::find(files.begin(), files.end(), file) == files.end() && fileExists(file)) {
+      files.push_back(file);
+      density.push_back(file == path ? 1.f : 2.f);
+    }
+  }
+  if (files.empty()) return kept;
+  // Sets SDL_image's decoders up here, once; on the threads its loaders then only set the
+  // same "ready" flag again, and each file has its own decoder state.
+  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  std::vector<SDL_Surface*> surfaces(files.size(), nullptr);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < files.size();) surfaces[i] = IMG_Load(files[i].c_str());
+  };
+  const size_t helpers = std::min<size_t>(3, files.size() - 1);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!surfaces[i]) continue;
+    auto t = Texture::fromSurface(surfaces[i], density[i]);
+    t->path_ = files[i];
+    entries_[files[i]] = t;
+    kept.push_back(std::move(t));
+  }
+  return kept;
 }
 
 void TextureCache::dropGpuTextures(SDL_Renderer* r) {

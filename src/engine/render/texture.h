@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Surface;
 struct SDL_Texture;
@@ -67,6 +68,11 @@ class TextureCache {
   // Loads (or shares) the image at this path. Missing or unreadable: one console line and
   // nothing; the caller shows an empty object.
   TexturePtr load(const std::string& path);
+  // For screens that show many pictures at once: decodes the files of these paths that are
+  // not shared yet on a few threads together, then keeps them as load() does, so the loads
+  // that follow are look-ups. Hold the result until they are made. A file that cannot be
+  // read is skipped without a word; its own load() then says so.
+  std::vector<TexturePtr> preload(const std::vector<std::string>& paths);
   // The file that load() would read for this path on this screen ("@2x" or the plain one).
   std::string chooseFile(const std::string& path) const;
 

@@ -86,13 +86,20 @@ const Mpg123& mpg123() {
 
 int sdlFormat(int encoding) {
   switch (encoding) {
-    case MPG123_ENC_SIGNED_8: return AUDIO_S8;
-    case MPG123_ENC_UNSIGNED_8: return AUDIO_U8;
-    case MPG123_ENC_SIGNED_16: return AUDIO_S16SYS;
-    case MPG123_ENC_UNSIGNED_16: return AUDIO_U16SYS;
-    case MPG123_ENC_SIGNED_32: return AUDIO_S32SYS;
-    case MPG123_ENC_FLOAT_32: return AUDIO_F32SYS;
-    default: return -1;
+    case MPG123_ENC_SIGNED_8:
+      return AUDIO_S8;
+    case MPG123_ENC_UNSIGNED_8:
+      return AUDIO_U8;
+    case MPG123_ENC_SIGNED_16:
+      return AUDIO_S16SYS;
+    case MPG123_ENC_UNSIGNED_16:
+      return AUDIO_U16SYS;
+    case MPG123_ENC_SIGNED_32:
+      return AUDIO_S32SYS;
+    case MPG123_ENC_FLOAT_32:
+      return AUDIO_F32SYS;
+    default:
+      return -1;
   }
 }
 
@@ -133,8 +140,9 @@ bool plainMp3(Window& w) {
   const bool id3 = d.substr(0, 3) == "ID3";
   if (!id3 && !(b(0) == 0xFF && (b(1) & 0xE6) == 0xE2)) return false;
   if (id3) {
-    const long len = 10 + ((b(6) & 0x7F) << 21 | (b(7) & 0x7F) << 14 | (b(8) & 0x7F) << 7 |
-                           (b(9) & 0x7F)) + ((b(5) & 0x10) ? 10 : 0);
+    const long len =
+        10 + ((b(6) & 0x7F) << 21 | (b(7) & 0x7F) << 14 | (b(8) & 0x7F) << 7 | (b(9) & 0x7F)) +
+        ((b(5) & 0x10) ? 10 : 0);
     if (len >= static_cast<long>(d.size())) return false;
   }
   const std::string_view tail = d.substr(d.size() - std::min<size_t>(d.size(), 512));
@@ -182,8 +190,8 @@ bool openMp3(Open& o, const PcmFormat& f) {
   const int from = sdlFormat(encoding);
   if (from < 0) return false;
   o.stream = SDL_NewAudioStream(static_cast<SDL_AudioFormat>(from), static_cast<Uint8>(channels),
-                                static_cast<int>(o.rate), f.format,
-                                static_cast<Uint8>(f.channels), f.freq);
+                                static_cast<int>(o.rate), f.format, static_cast<Uint8>(f.channels),
+                                f.freq);
   return o.stream != nullptr;
 }
 
@@ -198,13 +206,15 @@ struct DecodeWork {
     std::vector<unsigned char> in(1024 * sizeof(Sint16) * 2);
     std::vector<uint8_t> out(4096);
     auto drain = [&] {
-      for (int got; (got = SDL_AudioStreamGet(o.stream, out.data(), static_cast<int>(out.size()))) > 0;) {
-        if (job.keepSamples_) job.samples_.insert(job.samples_.end(), out.begin(), out.begin() + got);
+      for (int got;
+           (got = SDL_AudioStreamGet(o.stream, out.data(), static_cast<int>(out.size()))) > 0;) {
+        if (job.keepSamples_)
+          job.samples_.insert(job.samples_.end(), out.begin(), out.begin() + got);
         job.bytes_ += static_cast<uint64_t>(got);
       }
     };
-    bool ok = m.seek(o.handle, 0, SEEK_SET) >= 0;
-    while (ok) {
+    m.seek(o.handle, 0, SEEK_SET);  // SDL_mixer starts with this and reads on even if it fails
+    for (;;) {
       size_t amount = 0;
       const int rc = m.read(o.handle, in.data(), in.size(), &amount);
       if (rc == MPG123_OK || (rc == MPG123_DONE && amount > 0)) {

@@ -18,8 +18,8 @@ namespace {
 
 namespace ad = engine::audio_detail;
 
-const char* kAppSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap",
-                            "sparkle",   "crowd",             "quillabee"};
+const char* kAppSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle",
+                            "crowd",     "quillabee"};
 
 std::string appSound(const char* key) {
   return std::string(FABULA_SOURCE_DIR) + "/assets/resource/sound/" + key + ".mp3";
@@ -83,8 +83,7 @@ TEST_F(DecoderTest, GivesTheSamplesOfSdlMixersOwnLoader) {
 
 TEST_F(DecoderTest, LeavesOtherFilesToSdlMixer) {
   std::ofstream(dir + "/text.mp3") << "this is not a sound";
-  std::vector<std::string> files = {dir + "/tone.wav", dir + "/text.mp3",
-                                    dir + "/missing.mp3"};
+  std::vector<std::string> files = {dir + "/tone.wav", dir + "/text.mp3", dir + "/missing.mp3"};
   if (lame) files.push_back(dir + "/ape.mp3");
   for (const auto& f : files) EXPECT_FALSE(ad::startDecode(f, ad::PcmFormat{}, true)) << f;
   EXPECT_TRUE(lines.empty()) << "the ordinary loader reports them";
@@ -134,8 +133,7 @@ TEST_F(DecoderTest, ManySoundsAtOnceInTheSimulatedMixer) {
   EXPECT_NE(lines[0].find("missing.mp3"), std::string::npos) << lines[0];
   // The calls in their order, whatever order the decoding ends in.
   ASSERT_EQ(sim.calls().size(), 8u);
-  for (size_t i = 0; i < 7; ++i)
-    EXPECT_EQ(sim.calls()[i], "0 load " + appSound(kAppSounds[i]));
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(sim.calls()[i], "0 load " + appSound(kAppSounds[i]));
   EXPECT_EQ(sim.calls()[7], "0 load " + dir + "/missing.mp3 failed");
   for (size_t i = 0; i < sounds.size(); ++i) {
     SCOPED_TRACE(kAppSounds[i]);
@@ -148,10 +146,9 @@ TEST_F(DecoderTest, ManySoundsAtOnceInTheSimulatedMixer) {
   const double tap = sim.getDuration(sounds[2]);
   ASSERT_GT(tap, 0);
   bool completed = false;
-  ASSERT_EQ(sim.play(sounds[2], {.channel = 4,
-                                 .onComplete = [&](const engine::ChannelEnd& e) {
-                                   completed = e.completed;
-                                 }}),
+  ASSERT_EQ(sim.play(sounds[2],
+                     {.channel = 4,
+                      .onComplete = [&](const engine::ChannelEnd& e) { completed = e.completed; }}),
             4);
   t = tap - 1;
   EXPECT_TRUE(sim.isPlaying(4));

@@ -1,9 +1,8 @@
 // Pictures decoded together for a screen: the same files, pixels and "@2x" choice as single
 // loads, shared with the loads that follow, and failures told once, by those loads.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>

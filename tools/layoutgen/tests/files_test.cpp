@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -78,12 +79,14 @@ TEST(Png, GreyAndRgbaReadBackExactly) {
 class Written : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir() = fs::path(FABULA_TEST_OUT) / "puzzle";
+    // One folder per process: ctest runs each test of this suite in its own process at once.
+    dir() = fs::path(FABULA_TEST_OUT) / ("puzzle-" + std::to_string(getpid()));
     fs::remove_all(dir());
     std::ostringstream log;
     ok() = generateAll(dir().string(), kDefaultSeed, log);
     if (!ok()) std::cerr << log.str();
   }
+  static void TearDownTestSuite() { fs::remove_all(dir()); }
   static fs::path& dir() { static fs::path d; return d; }
   static bool& ok() { static bool b = false; return b; }
 };

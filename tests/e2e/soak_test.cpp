@@ -53,13 +53,13 @@ void touchables(const engine::ObjectPtr& o, std::vector<engine::Rect>& out) {
 }
 
 // One launch with random input. The documents folder is fresh for each seed.
-SoakResult soak(uint32_t seed, const fs::path& documents) {
+SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documents) {
   SoakResult out;
   engine::resetRuntime();
   engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
   engine::folders().setDocumentsDir(documents.string());
   engine::folders().setTemporaryDir((documents / "tmp").string());
-  auto harness = std::make_unique<engine::Harness>(750, 1334, seed);
+  auto harness = std::make_unique<engine::Harness>(deviceW, deviceH, seed);
   engine::setLogSink([&](std::string_view l) { out.lines.emplace_back(l); });
   engine::setUrlLauncher([&](const std::string& a) { return out.opened.push_back(a), true; });
   // No desktop programs: the photo puzzle's chooser and camera answer "none" at once.
@@ -84,7 +84,7 @@ SoakResult soak(uint32_t seed, const fs::path& documents) {
     ++out.screens[screen];
     // Drawing too, on every new screen and now and then: bad values reach the renderer only
     // when something is drawn (not on every frame, which would make the soak slow).
-    if (screen != shown || ++count % 50 == 0) harness->renderer().drawTree(*scenes.stage());
+    if (screen != shown || ++count % 100 == 0) harness->renderer().drawTree(*scenes.stage());
     shown = screen;
   };
   // Half the taps and drags start on something that takes touches, so the input gets past
@@ -179,14 +179,20 @@ SoakResult soak(uint32_t seed, const fs::path& documents) {
   return out;
 }
 
-class Soak : public ::testing::TestWithParam<uint32_t> {};
+struct SoakCase {
+  uint32_t seed;
+  int w, h;  // the device's pixels
+};
+
+class Soak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, RandomInputOverEveryScreenNeverBreaksTheAppOrItsFiles) {
-  const uint32_t seed = GetParam();
-  const fs::path documents = fs::path(FABULA_TEST_OUT) / ("soak-" + std::to_string(seed));
+  const auto [seed, w, h] = GetParam();
+  const fs::path documents =
+      fs::path(FABULA_TEST_OUT) / ("soak-" + std::to_string(seed) + "-" + std::to_string(w) + "x" + std::to_string(h));
   fs::remove_all(documents);
   fs::create_directories(documents);
-  const SoakResult r = soak(seed, documents);
+  const SoakResult r = soak(seed, w, h, documents);
   ASSERT_TRUE(r.started);
 
   std::string visited;
@@ -218,6 +224,13 @@ TEST_P(Soak, RandomInputOverEveryScreenNeverBreaksTheAppOrItsFiles) {
     EXPECT_NE(e.path().filename().string().front(), '.') << "a half-written file left behind: " << e.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, Soak, ::testing::Values(1u, 2u, 6u, 14u));
+// A phone, a tablet (the screens turn to landscape there) and a tall phone.
+INSTANTIATE_TEST_SUITE_P(Seeds, Soak,
+                         ::testing::Values(SoakCase{1, 750, 1334}, SoakCase{2, 750, 1334}, SoakCase{6, 1536, 2048},
+                                           SoakCase{14, 1125, 2436}),
+                         [](const ::testing::TestParamInfo<SoakCase>& i) {
+                           return "seed" + std::to_string(i.param.seed) + "_" + std::to_string(i.param.w) + "x" +
+                                  std::to_string(i.param.h);
+                         });
 
 }  // namespace

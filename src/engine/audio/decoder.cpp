@@ -252,7 +252,8 @@ class Pool {
   void post(std::function<void()> work) {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
-    if (idle_ == 0 && threads_.size() < kThreads) threads_.emplace_back([this] { loop(); });
+    if (idle_ < queue_.size() && threads_.size() < threads())
+      threads_.emplace_back([this] { loop(); });
     cv_.notify_one();
   }
   ~Pool() {
@@ -265,7 +266,10 @@ class Pool {
   }
 
  private:
-  static constexpr size_t kThreads = 4;
+  // Enough for the app's sounds to decode side by side, leaving a core for the frame thread.
+  static size_t threads() {
+    return std::clamp<size_t>(std::thread::hardware_concurrency(), 3, 9) - 1;
+  }
   void loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

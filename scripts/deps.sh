@@ -4,7 +4,7 @@
 # install the tools that regenerate assets/ (never needed to build or run).
 set -euo pipefail
 
-BUILD_PKGS=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
+BUILD_PKGS=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libmpg123-dev
   libsdl2-ttf-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth openssl python3 libclang-rt-14-dev)
 CONTENT_PKGS=(python3 librsvg2-bin imagemagick espeak-ng lame sox fluidsynth

@@ -254,7 +254,9 @@ TEST(XmlParser, ToStringReadsBackTheSameTree) {
 class XmlFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::string(FABULA_TEST_OUT) + "/xmlfiles";
+    // A folder per test: ctest runs the tests of this fixture in parallel processes.
+    dir = std::string(FABULA_TEST_OUT) + "/xmlfiles-" +
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir);
     engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/tests/app/util/fixtures");
     engine::folders().setDocumentsDir(dir);

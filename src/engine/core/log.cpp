@@ -1,6 +1,8 @@
+// The one console-line function and its optional sink; see log.h.
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace engine {
@@ -12,6 +14,12 @@ std::function<void(std::string_view)>& sink() {
 }  // namespace
 
 void log(std::string_view line) {
+  // Messages quote names from files and answers; a line break inside one must not split it.
+  std::string escaped;
+  if (line.find_first_of("\r\n") != std::string_view::npos) {
+    for (char c : line) escaped += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    line = escaped;
+  }
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

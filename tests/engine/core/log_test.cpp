@@ -16,3 +16,16 @@ TEST(Log, SinkReceivesEveryLineUntilRemoved) {
   EXPECT_EQ(seen[0], "first");
   EXPECT_EQ(seen[1], "second");
 }
+
+// Found by fuzzing the emitter descriptions: a texture name holding a line break was echoed
+// as two console lines. Breaks inside a message are written as a backslash and n or r.
+TEST(Log, LineBreaksInsideAMessageKeepItOneLine) {
+  std::vector<std::string> seen;
+  engine::setLogSink([&](std::string_view l) { seen.emplace_back(l); });
+  engine::log("cannot load a\nb.png\r");
+  engine::log("plain");
+  engine::setLogSink({});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "cannot load a\\nb.png\\r");
+  EXPECT_EQ(seen[1], "plain");
+}

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -183,6 +184,8 @@ struct SoakCase {
   uint32_t seed;
   int w, h;  // the device's pixels
 };
+
+void PrintTo(const SoakCase& c, std::ostream* os) { *os << "seed " << c.seed << " on " << c.w << "x" << c.h; }
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 

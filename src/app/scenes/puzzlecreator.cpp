@@ -135,6 +135,17 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
     const float top = static_cast<float>(item.attrNumber("@top").value_or(0));
     const float width = static_cast<float>(item.attrNumber("@width").value_or(0));
     const float height = static_cast<float>(item.attrNumber("@height").value_or(0));
+    // A damaged layout may ask for any rectangle: one that is not finite, larger than a
+    // capture can be or far off the frame gets an empty piece instead of a huge buffer.
+    const float limit = 16384 / scale;
+    if (!(std::abs(left) < limit && std::abs(top) < limit && width > 0 && width <= limit && height > 0 &&
+          height <= limit)) {
+      engine::log("[Puzzle Creator] - Warning: layout item " + std::to_string(n - i + 1) +
+                  " has an unusable rectangle; its piece stays empty");
+      const bool finite = std::isfinite(width) && std::isfinite(height);
+      pieces.push_back(engine::Image::fromTexture(nullptr, finite ? width : 0, finite ? height : 0));
+      continue;
+    }
     engine::TexturePtr texture;
     const int pw = static_cast<int>(std::lround(width * scale)), ph = static_cast<int>(std::lround(height * scale));
     if (frame && pw > 0 && ph > 0) {

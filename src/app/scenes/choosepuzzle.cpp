@@ -140,9 +140,7 @@ void ChoosePuzzle::create(const engine::SceneParams&) {
 void ChoosePuzzle::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
-    const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty() && previous != scenes.getSceneName("current"))
-      scenes.removeScene(previous);
+    scenes.removePreviousScene();
     return;
   }
   playMainMusic();

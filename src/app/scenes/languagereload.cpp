@@ -11,9 +11,7 @@ namespace fabula {
 void LanguageReload::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
-    const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty() && previous != scenes.getSceneName("current"))
-      scenes.removeScene(previous);
+    scenes.removePreviousScene();
     return;
   }
   if (_ && gConfig) _->setLanguage(gConfig->getLanguage());

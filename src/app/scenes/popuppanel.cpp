@@ -89,9 +89,7 @@ void PopupPanel::create(const engine::SceneParams& params) {
 void PopupPanel::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
-    const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty() && previous != scenes.getSceneName("current"))
-      scenes.removeScene(previous);
+    scenes.removePreviousScene();
     return;
   }
   if (!pSceneLayer || pHiding) return;

@@ -180,8 +180,7 @@ bool PuzzleScene::preparePuzzle(const XmlNode& layout) {
 void PuzzleScene::show(engine::Phase phase, const engine::SceneParams&) {
   if (phase != engine::Phase::Will) return;
   auto& scenes = engine::runtime().scenes();
-  const std::string previous = scenes.getSceneName("previous");
-  if (!previous.empty() && previous != sceneName()) scenes.removeScene(previous);
+  scenes.removePreviousScene();
   nextPuzzle();
 }
 

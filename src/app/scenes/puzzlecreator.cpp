@@ -176,8 +176,7 @@ void PuzzleCreator::create(const engine::SceneParams& params) {
 void PuzzleCreator::show(engine::Phase phase, const engine::SceneParams&) {
   auto& scenes = engine::runtime().scenes();
   if (phase == engine::Phase::Will) {
-    const std::string previous = scenes.getSceneName("previous");
-    if (!previous.empty()) scenes.removeScene(previous);
+    scenes.removePreviousScene();
     return;
   }
   createPuzzle();

@@ -26,6 +26,20 @@ void log(std::string_view line) {
   if (auto& s = sink()) s(line);
 }
 
+std::string printable(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 void setLogSink(std::function<void(std::string_view)> s) { sink() = std::move(s); }
 
 }  // namespace engine

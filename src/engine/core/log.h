@@ -10,6 +10,10 @@ namespace engine {
 // Prints one line on the console (a newline is added).
 void log(std::string_view line);
 
+// Text from outside (addresses, file names) made safe for one console line: control bytes
+// become \xNN.
+std::string printable(std::string_view s);
+
 // Extra receiver for every console line, e.g. a file in the headless output folder.
 // Pass an empty function to remove it.
 void setLogSink(std::function<void(std::string_view)> sink);

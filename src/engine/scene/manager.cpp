@@ -101,6 +101,11 @@ void SceneManager::hideOverlay(const std::string& effect, double time) {
   queue_.push_back(std::make_unique<Request>(Request{Kind::HideOverlay, {}, std::move(opts)}));
 }
 
+void SceneManager::removePreviousScene() {
+  const std::string previous = getSceneName("previous");
+  if (!previous.empty() && previous != getSceneName("current")) removeScene(previous);
+}
+
 void SceneManager::removeScene(const std::string& name) {
   if (name.empty()) return;
   if (transition_ && transition_->kind == Kind::Goto && transition_->out &&

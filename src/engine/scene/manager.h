@@ -53,6 +53,9 @@ class SceneManager {
   // Destroys a hidden scene so that it is created anew next time. A scene that is leaving
   // the screen is destroyed as soon as its hide Did has run. The scene on screen stays.
   void removeScene(const std::string& name);
+  // The screens' convention in their show's will phase: drop the scene shown before, so that
+  // it is built anew next time. Nothing when there is none or it is the one on screen.
+  void removePreviousScene();
   void removeAll();  // every scene and the overlay, at once (shutdown, tests)
 
   // The live scene of that name (current, overlay or hidden), or null.

@@ -29,3 +29,8 @@ TEST(Log, LineBreaksInsideAMessageKeepItOneLine) {
   EXPECT_EQ(seen[0], "cannot load a\\nb.png\\r");
   EXPECT_EQ(seen[1], "plain");
 }
+
+TEST(Log, PrintableTurnsControlBytesIntoEscapes) {
+  EXPECT_EQ(engine::printable("http://a\nb\x7f\tc"), "http://a\\x0ab\\x7f\\x09c");
+  EXPECT_EQ(engine::printable("Ünïcode stays"), "Ünïcode stays");
+}

@@ -6,7 +6,7 @@ set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libmpg123-dev
   libsdl2-ttf-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth openssl python3 libclang-rt-14-dev)
+  libbenchmark-dev xvfb xauth openssl python3 zlib1g-dev fonts-dejavu-core)
 CONTENT_PKGS=(python3 librsvg2-bin imagemagick espeak-ng lame sox fluidsynth
   fluid-soundfont-gm abcmidi fonts-dejavu-core fonts-dejavu-extra fonts-comfortaa
   fonts-quicksand fonts-sil-andika)

@@ -26,7 +26,7 @@ struct TransitionSpec {
   std::optional<engine::Ease> ease;   // unset: the tween's default (linear)
 
   engine::TweenProps props() const;
-  // Duration, delay and curve; what the spec leaves out keeps the tween's defaults.
+  // Duration, delay and curve; what the transition leaves out keeps the tween's defaults.
   engine::TweenOptions options() const;
 };
 

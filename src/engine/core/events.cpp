@@ -10,6 +10,19 @@ template <class V>
 void sweepDead(V& v) {
   v.erase(std::remove_if(v.begin(), v.end(), [](const auto& e) { return e.dead; }), v.end());
 }
+// Marks the live entry with that handle dead; swept at once unless a dispatch is running.
+template <class V>
+bool removeById(V& v, ListenerHandle h, int depth) {
+  for (auto& e : v) {
+    if (e.id == h && !e.dead) {
+      e.dead = true;
+      e.fn = nullptr;
+      if (depth == 0) sweepDead(v);
+      return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 ListenerHandle FrameListeners::add(FrameFn fn, Lifetime owner) {
@@ -17,17 +30,7 @@ ListenerHandle FrameListeners::add(FrameFn fn, Lifetime owner) {
   return entries_.back().id;
 }
 
-bool FrameListeners::remove(ListenerHandle h) {
-  for (auto& e : entries_) {
-    if (e.id == h && !e.dead) {
-      e.dead = true;
-      e.fn = nullptr;
-      if (depth_ == 0) sweepDead(entries_);
-      return true;
-    }
-  }
-  return false;
-}
+bool FrameListeners::remove(ListenerHandle h) { return removeById(entries_, h, depth_); }
 
 bool FrameListeners::contains(ListenerHandle h) const {
   return std::any_of(entries_.begin(), entries_.end(),
@@ -74,17 +77,7 @@ ListenerHandle EventDispatcher::addEventListener(const std::string& name, EventF
   return entries_.back().id;
 }
 
-bool EventDispatcher::removeEventListener(ListenerHandle h) {
-  for (auto& e : entries_) {
-    if (e.id == h && !e.dead) {
-      e.dead = true;
-      e.fn = nullptr;
-      if (depth_ == 0) sweepDead(entries_);
-      return true;
-    }
-  }
-  return false;
-}
+bool EventDispatcher::removeEventListener(ListenerHandle h) { return removeById(entries_, h, depth_); }
 
 int EventDispatcher::removeEventListeners(const std::string& name) {
   int n = 0;

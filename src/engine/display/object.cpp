@@ -16,13 +16,8 @@ constexpr float kPi = 3.14159265358979f;
 Rect transformBox(const DisplayObject::Matrix& m, const Rect& r) {
   const Point p[4] = {m.apply(r.xMin, r.yMin), m.apply(r.xMax, r.yMin), m.apply(r.xMin, r.yMax),
                       m.apply(r.xMax, r.yMax)};
-  Rect out{p[0].x, p[0].y, p[0].x, p[0].y};
-  for (const Point& q : p) {
-    out.xMin = std::min(out.xMin, q.x);
-    out.yMin = std::min(out.yMin, q.y);
-    out.xMax = std::max(out.xMax, q.x);
-    out.yMax = std::max(out.yMax, q.y);
-  }
+  Rect out = Rect::at(p[0]);
+  for (const Point& q : p) out.include(q);
   return out;
 }
 }  // namespace
@@ -276,10 +271,7 @@ Rect Group::childrenBounds() const {
       out = b;
       any = true;
     } else {
-      out.xMin = std::min(out.xMin, b.xMin);
-      out.yMin = std::min(out.yMin, b.yMin);
-      out.xMax = std::max(out.xMax, b.xMax);
-      out.yMax = std::max(out.yMax, b.yMax);
+      out.include(b);
     }
   }
   return out;

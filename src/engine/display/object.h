@@ -15,14 +15,26 @@ class Group;
 class Renderer;
 struct TouchEvent;
 
+struct Point {
+  float x = 0, y = 0;
+};
+
 struct Rect {
   float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   float width() const { return xMax - xMin; }
   float height() const { return yMax - yMin; }
-};
-
-struct Point {
-  float x = 0, y = 0;
+  // Grows the box to cover a point or another box.
+  void include(Point p) {
+    xMin = p.x < xMin ? p.x : xMin;
+    yMin = p.y < yMin ? p.y : yMin;
+    xMax = p.x > xMax ? p.x : xMax;
+    yMax = p.y > yMax ? p.y : yMax;
+  }
+  void include(const Rect& r) {
+    include(Point{r.xMin, r.yMin});
+    include(Point{r.xMax, r.yMax});
+  }
+  static Rect at(Point p) { return {p.x, p.y, p.x, p.y}; }
 };
 
 struct Color {

@@ -75,13 +75,8 @@ std::shared_ptr<Line> Line::create(std::vector<Point> points, float width, Color
 
 Rect Line::localBounds() const {
   if (points_.empty()) return {};
-  Rect b{points_[0].x, points_[0].y, points_[0].x, points_[0].y};
-  for (const Point& p : points_) {
-    b.xMin = std::min(b.xMin, p.x);
-    b.yMin = std::min(b.yMin, p.y);
-    b.xMax = std::max(b.xMax, p.x);
-    b.yMax = std::max(b.yMax, p.y);
-  }
+  Rect b = Rect::at(points_[0]);
+  for (const Point& p : points_) b.include(p);
   return b;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/logcapture.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -54,15 +56,6 @@ std::optional<Response> fetch(HttpClient& c, const std::string& url,
   if (!pumpUntil(c, [&] { return got.has_value(); })) return std::nullopt;
   return got;
 }
-
-class LogCapture {
- public:
-  LogCapture() {
-    engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
-  }
-  ~LogCapture() { engine::setLogSink({}); }
-  std::vector<std::string> lines;
-};
 
 // ---- Plain HTTP and HTTPS answer alike.
 

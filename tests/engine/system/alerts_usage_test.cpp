@@ -1,6 +1,8 @@
 // The alert stand-in (one line, first button on the next frame) and the usage-event file.
 #include <gtest/gtest.h>
 
+#include "support/logcapture.h"
+
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,14 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct LogCapture {
-  LogCapture() {
-    engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
-  }
-  ~LogCapture() { engine::setLogSink({}); }
-  std::vector<std::string> lines;
-};
 
 TEST(LoggedAlerts, PrintsOneLineAndAnswersTheFirstButtonNextFrame) {
   engine::LoggedAlerts alerts;

@@ -3,6 +3,8 @@
 #include "engine/system/folders.h"
 
 #include <gtest/gtest.h>
+
+#include "support/logcapture.h"
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -29,14 +31,6 @@ std::vector<std::string> entries(const std::string& dir) {
   std::sort(out.begin(), out.end());
   return out;
 }
-
-struct LogCapture {
-  LogCapture() {
-    engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
-  }
-  ~LogCapture() { engine::setLogSink({}); }
-  std::vector<std::string> lines;
-};
 
 TEST(Paths, JoinUsesExactlyOneSeparator) {
   struct Case {

@@ -3,6 +3,8 @@
 #include "engine/system/launcher.h"
 
 #include <gtest/gtest.h>
+
+#include "support/logcapture.h"
 #include <sys/stat.h>
 
 #include <chrono>
@@ -16,14 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct LogCapture {
-  LogCapture() {
-    engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
-  }
-  ~LogCapture() { engine::setLogSink({}); }
-  std::vector<std::string> lines;
-};
 
 class LauncherTest : public ::testing::Test {
  protected:

@@ -7,6 +7,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include "support/logcapture.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,14 +21,6 @@ namespace fs = std::filesystem;
 using engine::PhotoResult;
 
 namespace {
-
-struct LogCapture {
-  LogCapture() {
-    engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
-  }
-  ~LogCapture() { engine::setLogSink({}); }
-  std::vector<std::string> lines;
-};
 
 class PhotosTest : public ::testing::Test {
  protected:

@@ -136,9 +136,71 @@ void DisplayObject::removeSelf() {
 void DisplayObject::markRemovedRecursive() {
   removed_ = true;
   // Handlers often capture the object itself; dropping them breaks those cycles.
+  removeAllListeners();
+  onRemoved();
+}
+
+std::string ObjectEvent::get(const std::string& key, const std::string& fallback) const {
+  auto it = fields.find(key);
+  return it == fields.end() ? fallback : it->second;
+}
+
+ObjectListenerHandle DisplayObject::addEventListener(const std::string& name, ObjectListener fn) {
+  if (removed_ || !fn) return 0;
+  listeners_.push_back({nextListener_++, name, std::make_shared<ObjectListener>(std::move(fn))});
+  return listeners_.back().id;
+}
+
+bool DisplayObject::removeEventListener(ObjectListenerHandle h) {
+  for (auto& l : listeners_) {
+    if (l.id == h && l.fn) {
+      l.fn = nullptr;
+      if (dispatchDepth_ == 0) std::erase_if(listeners_, [](const Listener& x) { return !x.fn; });
+      return true;
+    }
+  }
+  return false;
+}
+
+void DisplayObject::removeAllListeners() {
   touch_ = nullptr;
   tap_ = nullptr;
-  onRemoved();
+  for (auto& l : listeners_) l.fn = nullptr;
+  if (dispatchDepth_ == 0) listeners_.clear();
+}
+
+bool DisplayObject::hasEventListener(const std::string& name) const {
+  if ((name == "touch" && touch_) || (name == "tap" && tap_)) return true;
+  return std::any_of(listeners_.begin(), listeners_.end(),
+                     [&](const Listener& l) { return l.fn && l.name == name; });
+}
+
+bool DisplayObject::dispatchEvent(const ObjectEvent& e) {
+  if (removed_) return false;
+  // Keeps the object alive while its own listeners remove it.
+  auto keep = weak_from_this().lock();
+  bool handled = false;
+  ++dispatchDepth_;
+  const size_t n = listeners_.size();  // only those present at the start
+  for (size_t i = 0; i < n && i < listeners_.size(); ++i) {
+    if (!listeners_[i].fn || listeners_[i].name != e.name) continue;
+    auto fn = listeners_[i].fn;
+    if ((*fn)(e)) handled = true;
+  }
+  if (--dispatchDepth_ == 0) std::erase_if(listeners_, [](const Listener& x) { return !x.fn; });
+  return handled;
+}
+
+bool DisplayObject::dispatchTouch(const std::string& name, const TouchEvent& e) {
+  if (removed_) return false;
+  auto keep = weak_from_this().lock();
+  bool handled = false;
+  // A copy: the handler may replace itself or remove the object while it runs.
+  if (TouchHandler slot = name == "tap" ? tap_ : name == "touch" ? touch_ : nullptr) handled = slot(e);
+  if (removed_) return handled;
+  ObjectEvent ev(name);
+  ev.touch = &e;
+  return dispatchEvent(ev) || handled;
 }
 
 void DisplayObject::toFront() {

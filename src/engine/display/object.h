@@ -4,7 +4,10 @@
 // Drawing is left to the renderer (engine/render); objects only describe themselves.
 #pragma once
 
+#include <any>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,22 @@ struct Rect {
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;  // 0..1
 };
+
+// What reaches an object's listeners: a tap, a touch phase, or a named event dispatched on it
+// ("onLoad", "enterPage" ...), with text fields and an optional payload.
+struct ObjectEvent {
+  std::string name;
+  const TouchEvent* touch = nullptr;  // for "touch" and "tap"
+  std::map<std::string, std::string> fields;
+  std::any payload;
+
+  ObjectEvent() = default;
+  explicit ObjectEvent(std::string n) : name(std::move(n)) {}
+  std::string get(const std::string& key, const std::string& fallback = {}) const;
+};
+// Returns true when it handled the event.
+using ObjectListener = std::function<bool(const ObjectEvent&)>;
+using ObjectListenerHandle = uint64_t;  // 0 is never a listener
 
 enum class BlendMode { Normal, Add };
 // "normal", "add" (and the platform names "multiply", "screen" read as normal); unknown: Normal.
@@ -95,7 +114,24 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Axis-aligned bounds of the transformed object in content coordinates.
   Rect contentBounds() const;
 
-  // Touch and tap. A handler returns true when it handled (consumed) the event.
+  // One listener model for taps, touches and named events. Every listener of the event's
+  // name runs, in the order added (the tap or touch handler slot first); one that reports
+  // the event handled only keeps a touch or tap from reaching the objects below. Removing
+  // the object drops all its listeners. Safe to change while dispatching: a listener added
+  // meanwhile waits for the next dispatch, a removed one is not called again.
+  ObjectListenerHandle addEventListener(const std::string& name, ObjectListener fn);
+  bool removeEventListener(ObjectListenerHandle h);
+  // Every listener for every name, the tap and touch handler slots included.
+  void removeAllListeners();
+  bool hasEventListener(const std::string& name) const;
+  // Runs every listener of e.name; true when one of them handled it.
+  bool dispatchEvent(const ObjectEvent& e);
+  bool dispatchEvent(const std::string& name) { return dispatchEvent(ObjectEvent(name)); }
+  // A touch or tap through the same listeners ("touch" or "tap").
+  bool dispatchTouch(const std::string& name, const TouchEvent& e);
+
+  // The object's own touch and tap handler: one slot each, replaced by the next call, run
+  // before the listeners added for "touch" and "tap".
   using TouchHandler = std::function<bool(const TouchEvent&)>;
   void setTouchHandler(TouchHandler h) { touch_ = std::move(h); }
   void setTapHandler(TouchHandler h) { tap_ = std::move(h); }
@@ -147,6 +183,14 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   Color tint_;
   Group* parent_ = nullptr;
   TouchHandler touch_, tap_;
+  struct Listener {
+    ObjectListenerHandle id;
+    std::string name;
+    std::shared_ptr<ObjectListener> fn;  // shared: a dispatch holds it while it runs
+  };
+  std::vector<Listener> listeners_;
+  ObjectListenerHandle nextListener_ = 1;
+  int dispatchDepth_ = 0;
   void markRemovedRecursive();
 };
 

@@ -63,11 +63,9 @@ void Input::note(const std::string& line) const {
 
 bool Input::dispatch(const std::vector<ObjectPtr>& targets, TouchEvent e) {
   for (const auto& o : targets) {
-    if (o->isRemoved() || !o->touchHandler()) continue;
+    if (o->isRemoved() || !o->hasEventListener("touch")) continue;
     e.target = o.get();
-    // Copy the handler: it may replace itself or remove the object while it runs.
-    auto handler = o->touchHandler();
-    if (handler(e)) return true;
+    if (o->dispatchTouch("touch", e)) return true;
   }
   return false;
 }
@@ -133,15 +131,14 @@ void Input::touch(TouchPhase phase, float x, float y, int id) {
 
 void Input::tap(const Touch& t, TouchEvent e) {
   for (const auto& o : hitList(e.x, e.y)) {
-    if (o->isRemoved() || !o->tapHandler()) continue;
+    if (o->isRemoved() || !o->hasEventListener("tap")) continue;
     bool beganHere = false;
     for (const auto& w : t.beganOn)
       if (w.lock() == o) beganHere = true;
     if (!beganHere) continue;
     e.target = o.get();
     note("tap" + fmt(" %.1f %.1f", e.x, e.y) + describe(o.get()));
-    auto handler = o->tapHandler();
-    if (handler(e)) return;
+    if (o->dispatchTouch("tap", e)) return;
   }
 }
 

@@ -316,7 +316,7 @@ TEST_F(SceneLayerTest, OnLoadGoesToTheLayerThenEveryItemInOrder) {
   build(layerOf("<item type=\"group\" id=\"g\">" + image("id=\"a\"") + "</item>" + image("id=\"b\"")));
   std::vector<std::string> got;
   auto listen = [&](const engine::ObjectPtr& o, std::string name) {
-    fabula::objectEvents(o).addEventListener("onLoad", [&got, name](const engine::Event& e) {
+    o->addEventListener("onLoad", [&got, name](const engine::ObjectEvent& e) {
       got.push_back(name + ":" + e.name);
       return false;
     });

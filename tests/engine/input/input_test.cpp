@@ -214,3 +214,70 @@ TEST_F(InputTest, KeysGoOutAsKeyEvents) {
   runtime().events().removeEventListeners("key");
   EXPECT_FALSE(input().key("back"));
 }
+
+TEST_F(InputTest, EveryListenerOfAnObjectRunsAndHandledOnlyStopsTheObjectsBelow) {
+  auto below = box("below", 100, 100, 50, 50, false);
+  auto top = Rectangle::create(50, 50);
+  top->setPosition(100, 100);
+  root->insert(top);
+  std::vector<std::string> got;
+  top->setTapHandler([&](const TouchEvent&) {
+    got.push_back("slot");
+    return true;
+  });
+  top->addEventListener("tap", [&](const ObjectEvent& e) {
+    got.push_back(std::string("first:") + (e.touch ? "touch" : "none"));
+    return true;
+  });
+  auto second = top->addEventListener("tap", [&](const ObjectEvent&) {
+    got.push_back("second");
+    return false;
+  });
+  below->setTapHandler([&](const TouchEvent&) {
+    got.push_back("below");
+    return true;
+  });
+  input().touch(TouchPhase::Began, 100, 100);
+  input().touch(TouchPhase::Ended, 100, 100);
+  EXPECT_EQ(got, (std::vector<std::string>{"slot", "first:touch", "second"}));
+
+  // Named events reach the same listeners' model; nobody handling lets a tap go below.
+  got.clear();
+  top->setTapHandler(nullptr);
+  top->removeAllListeners();
+  EXPECT_FALSE(top->removeEventListener(second));
+  top->addEventListener("enterPage", [&](const ObjectEvent& e) {
+    got.push_back("enter:" + e.get("page"));
+    return true;
+  });
+  top->addEventListener("enterPage", [&](const ObjectEvent&) {
+    got.push_back("enter again");
+    return false;
+  });
+  ObjectEvent enter("enterPage");
+  enter.fields["page"] = "2";
+  EXPECT_TRUE(top->dispatchEvent(enter));
+  input().touch(TouchPhase::Began, 100, 100);
+  input().touch(TouchPhase::Ended, 100, 100);
+  EXPECT_EQ(got, (std::vector<std::string>{"enter:2", "enter again", "below"}));
+}
+
+TEST_F(InputTest, AListenerMayRemoveItsObjectOrAddListenersWhileItRuns) {
+  auto r = Rectangle::create(50, 50);
+  r->setPosition(100, 100);
+  root->insert(r);
+  int runs = 0, late = 0;
+  r->addEventListener("touch", [&](const ObjectEvent&) {
+    ++runs;
+    r->addEventListener("touch", [&](const ObjectEvent&) { return ++late > 0; });
+    r->removeSelf();
+    return true;
+  });
+  r->addEventListener("touch", [&](const ObjectEvent&) { return ++runs > 0; });
+  input().touch(TouchPhase::Began, 100, 100);
+  // The removal drops the second listener before it runs; the one added meanwhile never runs.
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(late, 0);
+  EXPECT_FALSE(r->hasEventListener("touch"));
+  input().touch(TouchPhase::Ended, 100, 100);
+}

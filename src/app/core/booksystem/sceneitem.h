@@ -1,6 +1,5 @@
 // The common shape of every item a scene layer builds from its description: id, kind, the
 // display object screens and triggers attach to, the enclosing group, named transitions.
-// Also the named-event listeners of display objects ("onLoad" and the trigger events).
 #pragma once
 
 #include <map>
@@ -8,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/events.h"
 #include "engine/display/object.h"
 #include "engine/system/folders.h"
 #include "engine/tween/ease.h"
@@ -60,13 +58,5 @@ class SceneItem : public std::enable_shared_from_this<SceneItem> {
 };
 
 using SceneItemPtr = std::shared_ptr<SceneItem>;
-
-// Named events of display objects. The listeners of an object live as long as the object
-// stays in the tree; dispatching on an object without listeners does nothing.
-engine::EventDispatcher& objectEvents(const engine::ObjectPtr& object);
-// Dispatches on the object's listeners; false when none handled it.
-bool dispatchObjectEvent(const engine::ObjectPtr& object, const engine::Event& event);
-// Drops every listener of the object (for every event name).
-void removeObjectListeners(const engine::ObjectPtr& object);
 
 }  // namespace fabula

@@ -248,11 +248,12 @@ SceneItemPtr SceneLayer::clone(const std::string& id, const std::string& newId, 
 }
 
 void SceneLayer::dispatchOnLoadEvent() {
-  const engine::Event onLoad("onLoad");
-  dispatchObjectEvent(pDisplayGroup, onLoad);
+  const engine::ObjectEvent onLoad("onLoad");
+  if (pDisplayGroup) pDisplayGroup->dispatchEvent(onLoad);
   // A handler may add or remove items; walk a copy.
   const auto items = pItems;
-  for (const auto& item : items) dispatchObjectEvent(item->pDisplayGroup, onLoad);
+  for (const auto& item : items)
+    if (item->pDisplayGroup) item->pDisplayGroup->dispatchEvent(onLoad);
 }
 
 void SceneLayer::move(double distance, int orientation, double xOffset, double yOffset) {

@@ -7,6 +7,7 @@
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/codeanimationmanager.h"
 #include "app/core/booksystem/config.h"
+#include "app/core/booksystem/scenes/talescenes.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/core/userdata/puzzlesdata.h"
 #include "app/globals.h"
@@ -37,6 +38,7 @@ constexpr double kSplashFadeMs = 300;
 void registerScenes() {
   registerMenuScenes();
   registerBoardScenes();
+  registerTaleScenes();
 }
 
 bool startup(const StartupOptions& options) {

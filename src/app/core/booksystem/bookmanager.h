@@ -36,6 +36,16 @@ class BookManager {
   void parseBook(const XmlNode& document);
   // The first scene entry with that id; nothing when there is none.
   std::optional<FoundScene> getSceneById(const std::string& id) const;
+  // Starts reading at the first tale scene: usage event, all audio stopped, scene 1 opened.
+  void startReading();
+  // Opens that tale scene through the loading scene; an unknown id prints one line and
+  // changes nothing.
+  void gotoScene(const std::string& id);
+  // Opens the next tale scene (false) or, after the last one, the finish-tale popup (true).
+  bool gotoNextScene();
+  // Opens the previous tale scene (false), or does nothing on the first one (true).
+  bool gotoPreviousScene();
+
   // Writes the kept book element, with any changes made since loading, to
   // "modifiedscenes.xml" in the documents folder.
   void saveBookToFile() const;
@@ -47,6 +57,9 @@ class BookManager {
   std::string getCollection() const;
 
   static constexpr const char* kModifiedFileName = "modifiedscenes.xml";
+  static constexpr const char* kFinishTalePopup = "finishtalepopup";
+  static constexpr double kSceneFadeMs = 400;
+  static constexpr double kFinishFadeMs = 200;
 
   std::string pId;
   XmlNodePtr pAuthor;

@@ -59,4 +59,19 @@ class SceneItem : public std::enable_shared_from_this<SceneItem> {
 
 using SceneItemPtr = std::shared_ptr<SceneItem>;
 
+// An item that is only an id and a display object of its own, built by code rather than
+// from a description: the tale view ("mainScene") and its pages take part in triggers so.
+class PlainItem : public SceneItem {
+ public:
+  PlainItem(std::string type, std::string id, engine::ObjectPtr displayObject) : SceneItem(std::move(type)) {
+    pId = std::move(id);
+    pDisplayGroup = std::move(displayObject);
+  }
+  engine::ObjectPtr build(const std::string&, const XmlNodePtr&, const std::string&, engine::Folder,
+                          const std::shared_ptr<SceneItem>&) override {
+    return pDisplayGroup;
+  }
+  void destroy() override {}
+};
+
 }  // namespace fabula

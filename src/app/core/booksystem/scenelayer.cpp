@@ -116,6 +116,7 @@ engine::GroupPtr SceneLayer::build(const XmlNode& layer, const std::string& scen
   // The canvas centred on the visible area, cropped on the sides it overflows.
   const auto origin = engine::displayConfig().canvasToContent(0, 0);
   pDisplayGroup->setPosition(origin.x, origin.y);
+  pOrigin = origin;
   return pDisplayGroup;
 }
 
@@ -260,10 +261,12 @@ void SceneLayer::move(double distance, int orientation, double xOffset, double y
   if (!pDisplayGroup) return;
   pRealXPosition -= distance * pDeep;
   const double dx = xOffset * pDeep, dy = yOffset * pDeep;
+  // Moves are counted from where build placed the canvas, so they keep it centred.
+  const double ox = pOrigin.x, oy = pOrigin.y;
   if (orientation == 0)
-    pDisplayGroup->setPosition(static_cast<float>(pRealXPosition + dx), static_cast<float>(dy + pYOffset));
+    pDisplayGroup->setPosition(static_cast<float>(ox + pRealXPosition + dx), static_cast<float>(oy + dy + pYOffset));
   else
-    pDisplayGroup->setPosition(static_cast<float>(dx), static_cast<float>(pRealXPosition + dy + pYOffset));
+    pDisplayGroup->setPosition(static_cast<float>(ox + dx), static_cast<float>(oy + pRealXPosition + dy + pYOffset));
 }
 
 void SceneLayer::destroy() {

@@ -68,6 +68,7 @@ class SceneLayer {
   double pDeep = 0;
   double pYOffset = 0;
   double pRealXPosition = 0;
+  engine::Point pOrigin;  // where build placed the layer's group
   TriggersInterface* pTriggersManager = nullptr;
   std::string pResourcesPath;
   engine::Folder pResourcesBasePath = engine::Folder::Resource;

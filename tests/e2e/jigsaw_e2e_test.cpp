@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/config.h"
 #include "app/core/userdata/puzzlesdata.h"
 #include "app/globals.h"
@@ -22,6 +23,7 @@
 #include "app/scenes/puzzlefinishedpopup.h"
 #include "app/startup.h"
 #include "app/util/analytics.h"
+#include "app_support.h"
 #include "engine/app/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
@@ -33,99 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingSink : public fabula::UsageEventSink {
- public:
-  void start(const std::string&) override {}
-  void logEvent(std::string_view name, const fabula::EventParams* params) override {
-    events.emplace_back(std::string(name), params ? *params : fabula::EventParams{});
-  }
-  int count(const std::string& name) const {
-    int n = 0;
-    for (const auto& e : events) n += e.first == name;
-    return n;
-  }
-  const fabula::EventParams* last(const std::string& name) const {
-    for (auto it = events.rbegin(); it != events.rend(); ++it)
-      if (it->first == name) return &it->second;
-    return nullptr;
-  }
-  std::vector<std::pair<std::string, fabula::EventParams>> events;
-};
-
-// One launch of the app on a simulated device; the documents folder outlives it.
-class App {
- public:
-  App(int w, int h, const std::string& documents, const std::string& out,
-      const std::string& resources) {
-    engine::resetRuntime();
-    engine::folders().setResourceDir(resources);
-    engine::folders().setDocumentsDir(documents);
-    harness = std::make_unique<engine::Harness>(w, h, 1, out);
-    engine::setLogSink([this, out](std::string_view l) {
-      lines.emplace_back(l);
-      std::ofstream(out + "/console.log", std::ios::app) << l << '\n';
-    });
-    mixer =
-        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
-    engine::setMixer(mixer);
-    sink = std::make_shared<RecordingSink>();
-    fabula::Analytics::setSink(sink);
-    started = fabula::startup(fabula::StartupOptions{.seed = 7});
-  }
-  ~App() {
-    fabula::shutdown();
-    engine::setLogSink({});
-    fabula::Analytics::setSink(nullptr);
-    harness.reset();
-    engine::setMixer(nullptr);
-    engine::resetRuntime();
-  }
-
-  double now() const { return engine::runtime().clock().nowMs(); }
-  engine::SceneManager& scenes() { return engine::runtime().scenes(); }
-  template <class F>
-  bool runUntil(F done, double ms) {
-    const double until = now() + ms;
-    while (!done() && now() < until) harness->frame();
-    return done();
-  }
-  std::vector<double> playTimes(const std::string& sound) const {
-    std::vector<double> out;
-    const std::string file = "/" + sound + ".mp3 ";
-    for (const auto& c : mixer->calls())
-      if (c.find(" play ") != std::string::npos && c.find(file) != std::string::npos)
-        out.push_back(std::stod(c));
-    return out;
-  }
-  int plays(const std::string& sound) const { return static_cast<int>(playTimes(sound).size()); }
-  int linesContaining(const std::string& text) const {
-    int n = 0;
-    for (const auto& l : lines) n += l.find(text) != std::string::npos;
-    return n;
-  }
-  template <class S>
-  std::shared_ptr<S> scene(const std::string& name) {
-    return std::dynamic_pointer_cast<S>(scenes().getScene(name));
-  }
-  static engine::Point canvasPoint(const engine::ObjectPtr& o) {
-    const engine::Point c = o->parent()->localToContent(o->x(), o->y());
-    const engine::Point zero = engine::displayConfig().canvasToContent(0, 0);
-    return {c.x - zero.x, c.y - zero.y};
-  }
-  void touch(engine::TouchPhase phase, engine::Point canvas) {
-    const engine::Point c = engine::displayConfig().canvasToContent(canvas.x, canvas.y);
-    engine::input().touch(phase, c.x, c.y, 0);
-    harness->frame();
-  }
-  void shot(const std::string& name) { EXPECT_FALSE(harness->shot(name).empty()) << name; }
-
-  std::unique_ptr<engine::Harness> harness;
-  std::shared_ptr<engine::SimulatedMixer> mixer;
-  std::shared_ptr<RecordingSink> sink;
-  std::vector<std::string> lines;
-  bool started = false;
-};
+using e2e::App;
 
 struct Case {
   int level;
@@ -402,3 +312,23 @@ TEST_F(JigsawBadInput, AMissingLevelPopupDescriptionPrintsTheLineAndTheChoiceScr
 }
 
 }  // namespace
+
+using JigsawToTale = JigsawEndToEnd;
+
+TEST_F(JigsawToTale, TheFinishedPuzzlesBookButtonOpensItsTaleScene) {
+  launch(750, 1334);
+  throughTheSplash("01_");
+  playPuzzle(3, 1, "02_");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(app->tapNamed("bookbutton"));
+  ASSERT_TRUE(app->runUntil(
+      [&] {
+        return app->scenes().getSceneName("current") == "bookscene" &&
+               app->scenes().getSceneName("overlay").empty() && !app->scenes().isTransitioning();
+      },
+      4000));
+  EXPECT_EQ(fabula::gBookManager->pCurrentScene, 3);
+  EXPECT_EQ(fabula::gBookManager->pSceneId, "scene3");
+  app->harness->wait(1000);
+  app->shot("03_tale_scene3");
+}

@@ -182,6 +182,8 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
     pItems.push_back(item);
   }
 
+  // Named after the item, so event logs and tests can tell what was touched.
+  if (object->name.empty()) object->name = id;
   object->setVisible(visible);
   object->setAnchorX(static_cast<float>(anchorX));
   object->setAnchorY(static_cast<float>(anchorY));

@@ -44,3 +44,7 @@ SDL_VIDEODRIVER=dummy "$build/bench/bench_menus" memory
 echo "== engine capture and masks: 35 pieces of 200x280 device pixels"
 SDL_VIDEODRIVER=dummy "$build/bench/bench_capture" software 30
 SDL_VIDEODRIVER=x11 "$build/bench/bench_capture" opengl 30 || echo "bench: no OpenGL renderer here"
+echo "== picture book: opening a tale scene, the update step, peak memory reading the tale twice"
+SDL_VIDEODRIVER=dummy "$build/bench/bench_tale" open 750 1334
+SDL_VIDEODRIVER=dummy "$build/bench/bench_tale" step 300
+SDL_VIDEODRIVER=dummy "$build/bench/bench_tale" memory

@@ -211,3 +211,26 @@ TEST_F(TaleEndToEnd, TheSceneBrowserOpensTheSceneTapped) {
 }
 
 }  // namespace
+
+// Every tale scene as the app draws it, on a phone, a tablet and a tall phone, with the text
+// on and the narration well under way: the pictures for looking at (and for the contact sheet
+// in docs/, made by tools/docs/tale_contact_sheet.sh from these files).
+TEST_F(TaleEndToEnd, EveryTaleSceneIsDrawnOnThreeScreenShapes) {
+  for (auto [w, h] : {std::pair{750, 1334}, std::pair{1536, 2048}, std::pair{1125, 2436}}) {
+    toTheReadingOptions(w, h);
+    if (HasFatalFailure()) return;
+    startIn("readittome");
+    if (HasFatalFailure()) return;
+    const std::string device = std::to_string(w) + "x" + std::to_string(h);
+    const int scenes = static_cast<int>(fabula::gBookManager->pScenes.size());
+    for (int k = 1; k <= scenes; ++k) {
+      fabula::gBookManager->gotoScene(fabula::gBookManager->pScenes[k - 1].id);
+      ASSERT_TRUE(app->runUntil([&] { return scene() == k && current() == "bookscene" && settled(); }, 4000));
+      app->harness->wait(6000);
+      char name[64];
+      std::snprintf(name, sizeof name, "%s_scene%02d", device.c_str(), k);
+      app->shot(name);
+    }
+    app.reset();
+  }
+}

@@ -200,7 +200,7 @@ TEST_F(TaleEndToEnd, TheSceneBrowserOpensTheSceneTapped) {
   ASSERT_TRUE(app->runUntil([&] { return overlay() == "browser" && settled(); }, 2000));
   app->shot("01_browser");
   // A flick to the left, then the strip settles on the grid.
-  app->harness->drag(800, 266, 300, 266, 250);
+  app->harness->drag(700, 266, 200, 266, 250);  // starts on the second thumbnail
   app->harness->wait(3000);
   app->shot("02_browser_settled");
   // The thumbnail under the centre is the one to open.

@@ -334,22 +334,23 @@ TEST_F(SceneLayerTest, MoveAppliesDepthAndYOffset) {
   EXPECT_FLOAT_EQ(group->x(), -105);  // build ignores the y offset
   EXPECT_FLOAT_EQ(group->y(), 1);
   EXPECT_EQ(layer.pDeep, 0);
+  // Moves count from where build centred the canvas, so the layer stays centred.
   layer.move(0, 0, 0, 0);
-  EXPECT_FLOAT_EQ(group->x(), 0);
-  EXPECT_FLOAT_EQ(group->y(), 40);
+  EXPECT_FLOAT_EQ(group->x(), -105);
+  EXPECT_FLOAT_EQ(group->y(), 41);
 
   SceneLayer deep;
   auto g = deep.build(*element(layerOf(image("id=\"a\""), "deep=\"0.5\"")), "s", nullptr, "", engine::Folder::Resource);
   deep.move(100, 0, 0, 0);
   deep.move(100, 0, 0, 0);
-  EXPECT_FLOAT_EQ(g->x(), -100);
-  EXPECT_FLOAT_EQ(g->y(), 0);
+  EXPECT_FLOAT_EQ(g->x(), -105 - 100);
+  EXPECT_FLOAT_EQ(g->y(), 1);
   deep.move(0, 0, 20, 10);  // offsets are scaled by the depth too
-  EXPECT_FLOAT_EQ(g->x(), -90);
-  EXPECT_FLOAT_EQ(g->y(), 5);
+  EXPECT_FLOAT_EQ(g->x(), -105 - 90);
+  EXPECT_FLOAT_EQ(g->y(), 1 + 5);
   deep.move(0, 1, 20, 10);  // the other orientation scrolls vertically
-  EXPECT_FLOAT_EQ(g->x(), 10);
-  EXPECT_FLOAT_EQ(g->y(), -95);
+  EXPECT_FLOAT_EQ(g->x(), -105 + 10);
+  EXPECT_FLOAT_EQ(g->y(), 1 - 95);
   deep.destroy();
   deep.move(10, 0, 0, 0);  // a destroyed layer ignores moves
 }

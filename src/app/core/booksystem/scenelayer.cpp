@@ -14,11 +14,8 @@
 
 #include "app/core/booksystem/sceneitems/animationitem.h"
 #include "app/core/booksystem/sceneitems/buttonitem.h"
-#include "app/core/booksystem/sceneitems/textfielditem.h"
-#if __has_include("app/core/booksystem/sceneitems/scrolltextitem.h")
 #include "app/core/booksystem/sceneitems/scrolltextitem.h"
-#define FABULA_HAS_SCROLLTEXTITEM 1
-#endif
+#include "app/core/booksystem/sceneitems/textfielditem.h"
 
 namespace fabula {
 namespace {
@@ -88,14 +85,7 @@ SceneItemPtr SceneLayer::makeItem(const std::string& type) const {
   if (type == "animation") {
     return makeKind<AnimationItem>("animation");
   }
-  if (type == "scrolltext") {
-#ifdef FABULA_HAS_SCROLLTEXTITEM
-    return makeKind<ScrollTextItem>("scrolltext");
-#else
-    engine::log("[Scene Layer] - Error: item kind not available: scrolltext");
-    return nullptr;
-#endif
-  }
+  if (type == "scrolltext") return std::make_shared<ScrollTextItem>();
   return nullptr;  // unknown kinds are skipped without a word
 }
 

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -146,12 +147,29 @@ void checkDisplaySize(const XmlNode& item, const std::string& resources, const s
     auto size = imageSize(f);
     if (!size) continue;  // reported by the file check
     EXPECT_EQ(*size, shown) << where << ": " << f << " is shown at " << shown;
-    const fs::path p(f);
-    const std::string hi = (p.parent_path() / (p.stem().string() + "@2x" + p.extension().string())).string();
+    const std::string hi = twinOf(f);
     if (exists(hi)) {
       EXPECT_EQ(imageSize(hi), (std::optional<Size>(Size{shown.w * 2, shown.h * 2}))) << where << ": " << hi;
     }
   }
+}
+
+std::string twinOf(const std::string& rel) {
+  const fs::path p(rel);
+  return (p.parent_path() / (p.stem().string() + "@2x" + p.extension().string())).string();
+}
+
+void checkTwin(const std::string& rel, const std::string& where) {
+  constexpr int kMaxTextureSide = 4096;
+  const auto size = imageSize(rel);
+  if (!size) return;  // reported by the file check
+  const std::string twin = twinOf(rel);
+  if (2 * std::max(size->w, size->h) > kMaxTextureSide) {
+    EXPECT_FALSE(exists(twin)) << where << ": " << twin << " would not fit a texture";
+    return;
+  }
+  EXPECT_EQ(imageSize(twin), (std::optional<Size>(Size{size->w * 2, size->h * 2})))
+      << where << ": " << twin << " is missing or not twice " << rel;
 }
 
 // Frame count of a TexturePacker sheet (array or hash form); nothing if unreadable.

@@ -46,6 +46,11 @@ void collectItems(const XmlNode& parent, std::vector<const XmlNode*>& out);
 std::vector<std::string> filesOf(const XmlNode& item, const std::string& resources);
 // A picture shown at @width x @height is drawn at that size (its "@2x" file at twice it).
 void checkDisplaySize(const XmlNode& item, const std::string& resources, const std::string& where);
+// "dir/name.ext" -> "dir/name@2x.ext", the file dense screens pick.
+std::string twinOf(const std::string& rel);
+// A picture has its "@2x" file at exactly double size, unless at that size a side would
+// exceed 4096 pixels (many phones cannot hold such a texture): then it has none.
+void checkTwin(const std::string& rel, const std::string& where);
 // An animation's sheets match their frame data and its sequences lie within their frames.
 void checkAnimation(const XmlNode& item, const std::string& resources, const std::string& where);
 // The languages of an element's non-empty translation children.

@@ -52,11 +52,7 @@ TEST(FixedPictures, ExistAtTheirSizesAndTheirDoubleSizeVariants) {
     auto size = imageSize(p.file);
     ASSERT_TRUE(size) << p.file << " is missing or not a PNG/JPEG";
     EXPECT_EQ(*size, p.size) << p.file;
-    const fs::path f(p.file);
-    const std::string hi = (f.parent_path() / (f.stem().string() + "@2x" + f.extension().string())).string();
-    if (exists(hi)) {
-      EXPECT_EQ(imageSize(hi), (std::optional<Size>(Size{p.size.w * 2, p.size.h * 2}))) << hi;
-    }
+    checkTwin(p.file, "fixed picture");
   }
 }
 

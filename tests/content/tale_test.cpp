@@ -180,6 +180,24 @@ TEST_F(Tale, EverySceneNamesOnlyExistingFilesAndPreloadsInEveryVoice) {
   }
 }
 
+// Tablets and tall phones show the scenes at 1.5 to 2 device pixels a unit.
+TEST_F(Tale, EveryPictureOfTheScenesHasItsDoubleSizeFile) {
+  int pictures = 0;
+  for (const auto& s : scenes())
+    for (const auto& layers : (*s.xml)["layers"])
+      for (const auto& layer : (*layers)["layer"]) {
+        std::vector<const XmlNode*> items;
+        collectItems(*layer, items);
+        for (const XmlNode* item : items)
+          for (const auto& f : filesOf(*item, kTale))
+            if (fs::path(f).extension() != ".json") {
+              checkTwin(f, s.id);
+              ++pictures;
+            }
+      }
+  EXPECT_GE(pictures, 45);
+}
+
 TEST_F(Tale, EverySceneHasItsTextAndNarrationInEveryLanguage) {
   auto durations = nlohmann::json::parse(slurp(kRoot + "/tools/content/sound/durations.json").value_or(""), nullptr, false);
   ASSERT_FALSE(durations.is_discarded()) << "tools/content/sound/durations.json is missing or broken";

@@ -1,6 +1,7 @@
 """Draws every picture of the tale and the mascot and writes them into assets/:
 scene layers (backdrop JPEG, figure PNGs and sprite sheets with their frame data), the puzzle
-pictures, thumbnails, cover, header image, splash and logos. Usage: build.py [scene numbers...]"""
+pictures, thumbnails, cover, header image, splash and logos, each also at double size with "@2x"
+in its name for dense screens. Usage: build.py [scene numbers...]"""
 
 import json
 import math
@@ -26,6 +27,20 @@ W, H = layout.CANVAS
 # The puzzle frame is a little narrower than the canvas: crop the sides evenly.
 PAGE = (679, 960)
 THUMB = (181, 257)
+
+
+def scales_for(w, h, path):
+    """The sizes to draw a picture at; a twin left from an earlier, smaller drawing goes."""
+    if layout.has_twin(w, h):
+        return (1, 2)
+    if os.path.exists(at2x(path)):
+        os.remove(at2x(path))
+    return (1,)
+
+
+def at2x(path):
+    root, ext = os.path.splitext(path)
+    return root + "@2x" + ext
 
 
 class Jobs:
@@ -141,14 +156,20 @@ def scene_figures(jobs, k, done):
             if spec["image"] in done:
                 continue
             done.add(spec["image"])
-            make_sheet(jobs, draw, frames_of(spec), w, h, os.path.join(TALE, spec["image"]),
-                       os.path.join(TALE, spec["sheetdata"] + ".json"))
+            frames = frames_of(spec)
+            cols, rows = sheet_grid(len(frames), w, h)
+            png = os.path.join(TALE, spec["image"])
+            make_sheet(jobs, draw, frames, w, h, png, os.path.join(TALE, spec["sheetdata"] + ".json"),
+                       scales=scales_for(cols * w, rows * h, png))
         else:
             if spec["file"] in done:
                 continue
             done.add(spec["file"])
             doc = Doc()
-            jobs.render(doc.svg(w, h, draw(doc, None, 0, 1)), os.path.join(TALE, spec["file"]))
+            body = draw(doc, None, 0, 1)
+            out = os.path.join(TALE, spec["file"])
+            for sc in scales_for(w, h, out):
+                jobs.render(doc.svg(w, h, body, out_w=w * sc, out_h=h * sc), out if sc == 1 else at2x(out))
 
 
 def composite(doc, k):
@@ -176,12 +197,18 @@ def crop_view(out_w, out_h):
 
 def scene(jobs, k):
     doc = Doc()
-    jobs.jpeg(doc.svg(W, H, scenes.BG[k](doc)), os.path.join(TALE, "scene%d" % k, "background.jpg"))
+    backdrop = scenes.BG[k](doc)
+    out = os.path.join(TALE, "scene%d" % k, "background.jpg")
+    for sc in (1, 2):
+        jobs.jpeg(doc.svg(W, H, backdrop, out_w=W * sc, out_h=H * sc), out if sc == 1 else at2x(out))
     scene_figures(jobs, k, jobs.done)
     doc = Doc()
     body = composite(doc, k)
-    jobs.jpeg(doc.svg(W, H, body, view=crop_view(*PAGE), out_w=PAGE[0], out_h=PAGE[1]),
-              os.path.join(TALE, "page%d.jpg" % k))
+    # The board cuts its pieces from this picture at device resolution: the twin keeps them sharp.
+    out = os.path.join(TALE, "page%d.jpg" % k)
+    for sc in (1, 2):
+        jobs.jpeg(doc.svg(W, H, body, view=crop_view(*PAGE), out_w=PAGE[0] * sc, out_h=PAGE[1] * sc),
+                  out if sc == 1 else at2x(out))
     for sc in (1, 2):
         name = "page%d.png" % k if sc == 1 else "page%d@2x.png" % k
         jobs.render(doc.svg(W, H, body, view=crop_view(*THUMB), out_w=THUMB[0] * sc, out_h=THUMB[1] * sc),

@@ -1,5 +1,6 @@
 """Checks the drawn pictures against manifest.json and the fixed sizes the screens rely on:
-every named file exists with its size, sheets and frame data agree, @2x files are exactly double.
+every named file exists with its size, sheets and frame data agree, @2x files are exactly double
+and exist for every tale picture that fits a texture at that size.
 Prints one line per problem and exits with 1 when there is any."""
 
 import json
@@ -9,6 +10,10 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import layout  # noqa: E402
+
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 TALE = os.path.join(ASSETS, "library", "chispa")
@@ -61,12 +66,25 @@ def size_of(path):
         return None
 
 
+def at2x(path):
+    root, ext = os.path.splitext(path)
+    return root + "@2x" + ext
+
+
 def expect(path, w, h, double=False):
     got = size_of(path)
     if got is not None and got != (w, h):
         problem("%s is %dx%d, expected %dx%d" % (os.path.relpath(path, ROOT), got[0], got[1], w, h))
     if double:
-        expect(path[:-4] + "@2x.png", 2 * w, 2 * h)
+        expect(at2x(path), 2 * w, 2 * h)
+
+
+def expect_twin_as_drawn(path, w, h):
+    """A tale picture has its @2x file exactly when the size rule gives it one."""
+    if layout.has_twin(w, h):
+        expect(at2x(path), 2 * w, 2 * h)
+    elif os.path.exists(at2x(path)):
+        problem("%s should not exist: at double size it would not fit a texture" % os.path.relpath(at2x(path), ROOT))
 
 
 def alpha_of(path, w, h):
@@ -85,7 +103,7 @@ def cut_at_edge(alpha, stride, x0, y0, w, h):
     return max(border) > 40
 
 
-def check_sheet(folder, image, sheetdata, fw, fh, count, at2x=False):
+def check_sheet(folder, image, sheetdata, fw, fh, count, twin=False):
     png = os.path.join(folder, image)
     data_path = os.path.join(folder, sheetdata + ".json")
     rel = os.path.relpath(data_path, ROOT)
@@ -114,8 +132,8 @@ def check_sheet(folder, image, sheetdata, fw, fh, count, at2x=False):
             problem("%s frame %s lies outside the sheet" % (rel, fr.get("filename")))
         elif alpha is not None and cut_at_edge(alpha, sw, r["x"], r["y"], fw, fh):
             problem("%s frame %s is cut off at its edge" % (rel, fr.get("filename")))
-    if at2x and got is not None:
-        expect(png[:-4] + "@2x.png", 2 * got[0], 2 * got[1])
+    if twin and got is not None:
+        expect_twin_as_drawn(png, got[0], got[1])
 
 
 def check_figure(fig, where):
@@ -124,11 +142,12 @@ def check_figure(fig, where):
         for sq in fig["sequences"]:
             if sq["start"] < 1 or sq["start"] + sq["framecount"] - 1 > n:
                 problem("%s %s: sequence %s runs past the sheet's %d frames" % (where, fig["id"], sq["name"], n))
-        check_sheet(TALE, fig["image"], fig["sheetdata"], fig["frame"]["w"], fig["frame"]["h"], n)
+        check_sheet(TALE, fig["image"], fig["sheetdata"], fig["frame"]["w"], fig["frame"]["h"], n, twin=True)
     else:
         path = os.path.join(TALE, fig["file"])
         w, h = fig["size"]["w"], fig["size"]["h"]
         expect(path, w, h)
+        expect_twin_as_drawn(path, w, h)
         # strips that scroll and full-canvas overlays are meant to reach their edges
         if "ticker" not in fig and (w, h) != (960, 1332) and size_of(path) == (w, h):
             alpha = alpha_of(path, w, h)
@@ -144,13 +163,13 @@ def main():
         problem("the manifest must list scenes 1 to 15 in order")
     for s in scenes:
         k = s["scene"]
-        expect(os.path.join(TALE, s["background"]), 960, 1332)
+        expect(os.path.join(TALE, s["background"]), 960, 1332, double=True)
         ids = [fig["id"] for fig in s["figures"]]
         if len(set(ids)) != len(ids):
             problem("scene %d names a figure twice" % k)
         for fig in s["figures"]:
             check_figure(fig, "scene %d" % k)
-        expect(os.path.join(TALE, "page%d.jpg" % k), 679, 960)
+        expect(os.path.join(TALE, "page%d.jpg" % k), 679, 960, double=True)
         expect(os.path.join(TALE, "thumbnails", "page%d.png" % k), 181, 257, double=True)
     expect(os.path.join(TALE, "cover.png"), 181, 180, double=True)
     expect(os.path.join(TALE, "headerimage.png"), 242, 196, double=True)
@@ -164,7 +183,7 @@ def main():
     for sheet in anim["spritesheets"]:
         if sheet["framecount"] < 8:
             problem("mascot sheet %s has fewer than 8 frames" % sheet["id"])
-        check_sheet(common, sheet["image"], sheet["sheetdata"], fw, fh, sheet["framecount"], at2x=True)
+        check_sheet(common, sheet["image"], sheet["sheetdata"], fw, fh, sheet["framecount"], twin=True)
     names = {sq["name"] for sq in anim["sequences"]}
     for needed in ("okdelayed", "idle"):
         if needed not in names:

@@ -6,6 +6,15 @@ import json
 
 CANVAS = (960, 1332)
 TALE = "library/chispa/"
+# Tablets and tall phones show the canvas at 1.5 to 2 device pixels a unit and pick "@2x" files
+# there. A twin larger than this on either side is left out: many phones cannot hold such a
+# texture, and the 1x file still serves.
+MAX_TEXTURE = 4096
+
+
+def has_twin(w, h):
+    """Whether a picture of w x h pixels at 1x also gets its double-size "@2x" file."""
+    return 2 * max(w, h) <= MAX_TEXTURE
 
 
 def anim(fid, sheet, frame, pos, seqs, note=""):
@@ -160,10 +169,12 @@ def manifest():
                   "(mascot: to its folder). Positions are figure centres on the 960 x 1332 "
                   "canvas (anchor 0.5, 0.5). Sheet frames count from 1 in sheet order; each "
                   "sheet has a TexturePacker array JSON of the same name. The band below "
-                  "y 1080 is kept calm in every picture for the text."),
+                  "y 1080 is kept calm in every picture for the text. Every picture has an "
+                  "@2x file at double size (sheets share the 1x frame data) unless that "
+                  "would exceed 4096 pixels on a side."),
         "canvas": {"w": CANVAS[0], "h": CANVAS[1]},
         "text_band": {"top": 1080, "bottom": 1332},
-        "puzzle_picture": "page<k>.jpg (679 x 960), thumbnails/page<k>.png (181 x 257, @2x)",
+        "puzzle_picture": "page<k>.jpg (679 x 960, @2x), thumbnails/page<k>.png (181 x 257, @2x)",
         "scenes": scenes,
         "tale_images": {"cover": "cover.png", "cover_size": {"w": 181, "h": 180},
                         "headerimage": "headerimage.png", "headerimage_size": {"w": 242, "h": 196}},

@@ -8,11 +8,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/core/booksystem/bookmanager.h"
+#include "app/globals.h"
 #include "app/scenes/puzzle.h"
 #include "app/startup.h"
 #include "app/util/xmlparser.h"
@@ -45,7 +48,7 @@ struct SoakResult {
 // Objects a finger could act on now: visible, not transparent, with a touch or tap handler.
 void touchables(const engine::ObjectPtr& o, std::vector<engine::Rect>& out) {
   if (!o->isVisible() || o->alpha() <= 0) return;
-  if (o->touchHandler() || o->tapHandler()) {
+  if (o->hasEventListener("touch") || o->hasEventListener("tap")) {
     const engine::Rect b = o->contentBounds();
     if (b.width() > 0 && b.height() > 0) out.push_back(b);
   }
@@ -53,8 +56,22 @@ void touchables(const engine::ObjectPtr& o, std::vector<engine::Rect>& out) {
     for (const auto& c : g->children()) touchables(c, out);
 }
 
+// The centre of the visible object of that name, in content coordinates; nothing when absent.
+std::optional<engine::Point> centreOfNamed(const engine::ObjectPtr& o, const std::string& name) {
+  if (!o->isVisible()) return std::nullopt;
+  if (auto g = std::dynamic_pointer_cast<engine::Group>(o))
+    for (const auto& c : g->children())
+      if (auto p = centreOfNamed(c, name)) return p;
+  if (o->name != name) return std::nullopt;
+  const engine::Rect b = o->contentBounds();
+  return engine::Point{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
+}
+
 // One launch with random input. The documents folder is fresh for each seed.
-SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documents) {
+// With `tale`, the input favours the picture book: the cover is tapped now and then from the
+// home screen, and now and then the reader jumps to the last tale scene, so that the reading
+// options, the tale scenes, the browser and the end of the tale all get their share.
+SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documents, bool tale) {
   SoakResult out;
   engine::resetRuntime();
   engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
@@ -100,8 +117,57 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
   };
   auto canvasToContent = [](engine::Point c) { return engine::displayConfig().canvasToContent(c.x, c.y); };
   int frames = 0;
-  while (frames < kFrames) {
+  // The tale runs go through more screens (and long narrations), so they get longer.
+  const int budget = tale ? 2 * kFrames : kFrames;
+  while (frames < budget) {
     const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
+    const bool bare = scenes.getSceneName("overlay").empty() && !scenes.isTransitioning();
+    if (tale && bare && scenes.getSceneName("current") == "choosepuzzle" && rng() % 4 == 0) {
+      const engine::Point c = canvasToContent({481.5f, 457});  // the cover
+      engine::input().touch(engine::TouchPhase::Began, c.x, c.y, 0);
+      frame();
+      engine::input().touch(engine::TouchPhase::Ended, c.x, c.y, 0);
+      frame();
+      frames += 2;
+      continue;
+    }
+    if (tale && scenes.getSceneName("overlay") == "readbookpopup" && !scenes.isTransitioning() && rng() % 8 == 0) {
+      static const char* kModes[] = {"autoplay", "readittome", "readbymyself"};
+      if (auto c = centreOfNamed(scenes.stage(), kModes[rng() % 3])) {
+        engine::input().touch(engine::TouchPhase::Began, c->x, c->y, 0);
+        frame();
+        engine::input().touch(engine::TouchPhase::Ended, c->x, c->y, 0);
+        frame();
+        frames += 2;
+        continue;
+      }
+    }
+    const bool reading = scenes.getSceneName("current") == "bookscene" || scenes.getSceneName("current") == "loading";
+    const bool last = fabula::gBookManager && !fabula::gBookManager->pScenes.empty() &&
+                      fabula::gBookManager->pCurrentScene == static_cast<int>(fabula::gBookManager->pScenes.size());
+    if (tale && bare && reading && !last && rng() % 15 == 0) {
+      fabula::gBookManager->gotoScene(fabula::gBookManager->pScenes.back().id);
+      frame();
+      ++frames;
+      continue;
+    }
+    if (tale && bare && reading && last && rng() % 4 == 0) {
+      const engine::Point c = canvasToContent({802, 1000});  // the next button
+      engine::input().touch(engine::TouchPhase::Began, c.x, c.y, 0);
+      frame();
+      engine::input().touch(engine::TouchPhase::Ended, c.x, c.y, 0);
+      frame();
+      frames += 2;
+      continue;
+    }
+    // The jigsaw runs leave the picture book soon, so the input keeps reaching the board.
+    const std::string above = scenes.getSceneName("overlay");
+    if (!tale && (reading || above == "readbookpopup" || above == "browser") && rng() % 3 == 0) {
+      engine::input().key("back");
+      frame();
+      ++frames;
+      continue;
+    }
     auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(scenes.getScene("puzzle"));
     if (rng() % 3 == 0 && board && scenes.getSceneName("current") == "puzzle" && scenes.getSceneName("overlay").empty()) {
       std::vector<fabula::PuzzleScene::PieceView> loose;
@@ -183,6 +249,7 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
 struct SoakCase {
   uint32_t seed;
   int w, h;  // the device's pixels
+  bool tale = false;
 };
 
 void PrintTo(const SoakCase& c, std::ostream* os) { *os << "seed " << c.seed << " on " << c.w << "x" << c.h; }
@@ -190,19 +257,22 @@ void PrintTo(const SoakCase& c, std::ostream* os) { *os << "seed " << c.seed << 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, RandomInputOverEveryScreenNeverBreaksTheAppOrItsFiles) {
-  const auto [seed, w, h] = GetParam();
+  const auto [seed, w, h, tale] = GetParam();
   const fs::path documents =
       fs::path(FABULA_TEST_OUT) / ("soak-" + std::to_string(seed) + "-" + std::to_string(w) + "x" + std::to_string(h));
   fs::remove_all(documents);
   fs::create_directories(documents);
-  const SoakResult r = soak(seed, w, h, documents);
+  const SoakResult r = soak(seed, w, h, documents, tale);
   ASSERT_TRUE(r.started);
 
   std::string visited;
   for (const auto& [screen, n] : r.screens) visited += " " + screen + "=" + std::to_string(n);
   // The input must reach the board through the choice screen and the level popup, or the
   // soak tests little.
-  for (const char* screen : {"choosepuzzle|", "choosepuzzle|chooselevelpopup", "puzzle|"})
+  const std::vector<std::string> expected =
+      tale ? std::vector<std::string>{"choosepuzzle|readbookpopup", "bookscene|", "bookscene|finishtalepopup"}
+           : std::vector<std::string>{"choosepuzzle|", "choosepuzzle|chooselevelpopup", "puzzle|"};
+  for (const auto& screen : expected)
     EXPECT_TRUE(r.screens.count(screen)) << screen << " never shown; screens:" << visited;
   for (const auto& l : r.lines) {
     EXPECT_EQ(l.find('\n'), std::string::npos) << "a console message spans several lines: " << l;
@@ -230,10 +300,11 @@ TEST_P(Soak, RandomInputOverEveryScreenNeverBreaksTheAppOrItsFiles) {
 // A phone, a tablet (the screens turn to landscape there) and a tall phone.
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak,
                          ::testing::Values(SoakCase{1, 750, 1334}, SoakCase{2, 750, 1334}, SoakCase{6, 1536, 2048},
-                                           SoakCase{14, 1125, 2436}),
+                                           SoakCase{14, 1125, 2436}, SoakCase{3, 750, 1334, true},
+                                           SoakCase{5, 1125, 2436, true}),
                          [](const ::testing::TestParamInfo<SoakCase>& i) {
-                           return "seed" + std::to_string(i.param.seed) + "_" + std::to_string(i.param.w) + "x" +
-                                  std::to_string(i.param.h);
+                           return std::string(i.param.tale ? "tale_" : "") + "seed" + std::to_string(i.param.seed) +
+                                  "_" + std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
 
 }  // namespace

@@ -6,7 +6,8 @@ set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libmpg123-dev
   libsdl2-ttf-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth openssl python3 zlib1g-dev fonts-dejavu-core)
+  libbenchmark-dev xvfb xauth openssl python3 zlib1g-dev fonts-dejavu-core
+  libexif-dev libjpeg62-turbo-dev libpng-dev libv4l-dev)
 CONTENT_PKGS=(python3 librsvg2-bin imagemagick espeak-ng lame sox fluidsynth
   fluid-soundfont-gm abcmidi fonts-dejavu-core fonts-dejavu-extra fonts-comfortaa
   fonts-quicksand fonts-sil-andika)
@@ -31,7 +32,33 @@ if [[ $(id -u) -ne 0 ]]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! $SUDO apt-get update -qq >/dev/null || ! $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+
+# Another apt run (an unattended upgrade, a second terminal) may hold the package locks for a
+# while: wait for it rather than fail at once. DEPS_LOCK_WAIT sets how long, in seconds.
+LOCK_WAIT=${DEPS_LOCK_WAIT:-300}
+lock_held() {
+  local f inode
+  for f in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock; do
+    inode=$(stat -c %i "$f" 2>/dev/null) || continue
+    grep -q ":${inode} " /proc/locks 2>/dev/null && return 0
+  done
+  return 1
+}
+if lock_held; then
+  echo "deps: another apt run holds the package lock; waiting up to ${LOCK_WAIT} s for it"
+  waited=0
+  while lock_held && ((waited < LOCK_WAIT)); do
+    sleep 2
+    waited=$((waited + 2))
+  done
+  if lock_held; then
+    echo "deps: the package lock is still held after ${LOCK_WAIT} s; run this again once the other apt run is done" >&2
+    exit 1
+  fi
+fi
+# apt waits on its own too, should the lock be taken again between the check and the call.
+APT=(apt-get -o "DPkg::Lock::Timeout=${LOCK_WAIT}")
+if ! $SUDO "${APT[@]}" update -qq >/dev/null || ! $SUDO "${APT[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
   echo "deps: could not install ${missing[*]} through apt-get; install them by hand" >&2
   exit 1
 fi

@@ -213,16 +213,14 @@ TEST_F(SdlMixerTest, VolumeIsKeptPerChannel) {
 }
 
 TEST_F(SdlMixerTest, Mp3LengthAgreesWithTheSimulatedMixer) {
-  if (!testsound::haveTool("lame")) GTEST_SKIP() << "lame is not installed";
-  testsound::writeWav(dir + "/tone.wav", 700, 44100, 1);
-  ASSERT_EQ(std::system(("lame --quiet " + dir + "/tone.wav " + dir + "/tone.mp3").c_str()), 0);
-  auto snd = mix->loadSound(dir + "/tone.mp3");
+  const std::string mp3 = testsound::fixture("tone.mp3");  // 800 ms, 44.1 kHz mono
+  auto snd = mix->loadSound(mp3);
   ASSERT_TRUE(snd);
-  EXPECT_NEAR(mix->getDuration(snd), 700, 1152 * 1000.0 / 44100 + 1);
+  EXPECT_NEAR(mix->getDuration(snd), 800, 1152 * 1000.0 / 44100 + 1);
   double realMs = mix->getDuration(snd);
   mix.reset();  // the simulated mixer decodes on its own silent device
   engine::SimulatedMixer sim([] { return 0.0; });
-  EXPECT_NEAR(sim.getDuration(sim.loadSound(dir + "/tone.mp3")), realMs, 0.5);
+  EXPECT_NEAR(sim.getDuration(sim.loadSound(mp3)), realMs, 0.5);
 }
 
 }  // namespace

@@ -210,32 +210,15 @@ TEST_F(SimMixerTest, DurationsComeFromTheDecodedFile) {
   EXPECT_FALSE(mix.isActive(2));
 }
 
-// Compressed files made at test time by the tools that also make the app's sounds.
-struct EncodedCase {
-  const char* tool;
-  const char* ext;
-  const char* command;  // %s: input wav, %s: output
-};
-
+// Compressed files made once by the tools that also make the app's sounds: 800 ms of a tone.
 TEST_F(SimMixerTest, CompressedDurationsFromTheDecodedFile) {
-  const EncodedCase cases[] = {{"lame", "mp3", "lame --quiet %s %s"}, {"sox", "ogg", "sox %s %s"}};
-  std::string dir = testsound::outDir("sim");
-  testsound::writeWav(dir + "/tone.wav", 800, 44100, 1);
-  int ran = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.ext);
-    if (!testsound::haveTool(c.tool)) continue;
-    std::string out = dir + "/tone." + c.ext;
-    char cmd[1024];
-    std::snprintf(cmd, sizeof cmd, c.command, (dir + "/tone.wav").c_str(), out.c_str());
-    ASSERT_EQ(std::system(cmd), 0) << cmd;
-    auto s = mix.loadSound(out);
+  for (const char* name : {"tone.mp3", "tone.ogg"}) {
+    SCOPED_TRACE(name);
+    auto s = mix.loadSound(testsound::fixture(name));
     ASSERT_TRUE(s);
     // MP3 frames hold 1152 samples; a decoder may keep up to one frame of padding.
     EXPECT_NEAR(mix.getDuration(s), 800, 1152 * 1000.0 / 44100 + 1);
-    ++ran;
   }
-  if (ran == 0) GTEST_SKIP() << "neither lame nor sox is installed";
 }
 
 TEST_F(SimMixerTest, MissingOrCorruptFilesGiveOneLineAndANullHandle) {

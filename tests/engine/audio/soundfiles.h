@@ -1,4 +1,5 @@
-// Sound files made at test time: a WAV written sample by sample, an MP3 through lame.
+// Sound files for the audio tests: a WAV written sample by sample at test time, and the
+// committed compressed fixtures.
 #pragma once
 
 #include <unistd.h>
@@ -42,6 +43,11 @@ inline void writeWav(const std::string& path, double ms, int rate = 22050, int c
   for (uint32_t i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
       u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
+}
+
+// A committed sound under fixtures/ (see make.sh there for how it was made).
+inline std::string fixture(const std::string& name) {
+  return std::string(FABULA_SOURCE_DIR) + "/tests/engine/audio/fixtures/" + name;
 }
 
 inline bool haveTool(const char* name) {

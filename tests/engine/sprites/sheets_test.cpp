@@ -1,6 +1,7 @@
-// Image sheets from other projects' frame data: every sheet in the shared corpus loads, and
-// every frame of the ones with pictures draws the same pixels as its source (trimmed frames
-// at their offset, rotated frames turned back). Missing and broken files give one line.
+// Image sheets from our own small fixtures and from other projects' frame data (the shared
+// corpus, when it is there): every sheet loads, and every frame of the ones with pictures
+// draws the same pixels as its source (trimmed frames at their offset, rotated frames turned
+// back). Missing and broken files give one line.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "engine/display/sprite.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "support/corpus.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -30,7 +32,8 @@ SpriteSequence frames(int start, int count) {
   q.count = count;
   return q;
 }
-const std::string kSheets = std::string(FABULA_SHARED_DIR) + "/corpus/spritesheets";
+const std::string kSheets = testcorpus::dir("spritesheets");
+const std::string kFixtures = std::string(FABULA_SOURCE_DIR) + "/tests/engine/sprites/fixtures";
 
 struct Px {
   int r = 0, g = 0, b = 0, a = 0;
@@ -57,6 +60,26 @@ struct Picture {
     return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), int(v >> 24)};
   }
 };
+
+// Copies a picture into `dir` as s.png and writes s@2x.png, twice its size, beside it.
+void besideItsDoubleSize(const std::string& picture, const fs::path& dir) {
+  fs::copy_file(picture, dir / "s.png", fs::copy_options::overwrite_existing);
+  SDL_Surface* src = IMG_Load((dir / "s.png").c_str());
+  SDL_Surface* conv = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* big =
+      SDL_CreateRGBSurfaceWithFormat(0, conv->w * 2, conv->h * 2, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_BlitScaled(conv, nullptr, big, nullptr);
+  IMG_SavePNG(big, (dir / "s@2x.png").c_str());
+  SDL_FreeSurface(src);
+  SDL_FreeSurface(conv);
+  SDL_FreeSurface(big);
+}
+
+size_t framesInFile(const std::string& path) {
+  std::ifstream in(path);
+  auto j = nlohmann::json::parse(in);
+  return j["frames"].size();
+}
 
 class SheetTest : public ::testing::Test {
  protected:
@@ -110,25 +133,10 @@ class SheetTest : public ::testing::Test {
     return bad;
   }
 
-  std::unique_ptr<Renderer> r;
-  GroupPtr root;
-  std::vector<std::string> lines;
-};
-
-size_t framesInFile(const std::string& path) {
-  std::ifstream in(path);
-  auto j = nlohmann::json::parse(in);
-  return j["frames"].size();
-}
-}  // namespace
-
-// Every corpus sheet loads with all its frames; pictures that were not shipped with their
-// frame data give one line and a sheet that draws nothing.
-TEST_F(SheetTest, EveryCorpusSheetLoads) {
-  std::map<std::string, bool> pictureThere;
-  for (const auto& dir : fs::directory_iterator(kSheets)) {
-    if (!dir.is_directory()) continue;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
+  // Every sheet of a folder loads with all its frames; pictures that were not shipped with
+  // their frame data give one line and a sheet that draws nothing. Notes which had a picture.
+  void loadEverySheetIn(const fs::path& dir, std::map<std::string, bool>& pictureThere) {
+    for (const auto& e : fs::directory_iterator(dir)) {
       if (e.path().extension() != ".json") continue;
       SCOPED_TRACE(e.path().string());
       lines.clear();
@@ -147,6 +155,28 @@ TEST_F(SheetTest, EveryCorpusSheetLoads) {
       }
     }
   }
+
+  std::unique_ptr<Renderer> r;
+  GroupPtr root;
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+TEST_F(SheetTest, EveryFixtureSheetLoads) {
+  std::map<std::string, bool> pictureThere;
+  loadEverySheetIn(kFixtures, pictureThere);
+  EXPECT_EQ(pictureThere, (std::map<std::string, bool>{{"shapes-array.json", true},
+                                                       {"shapes-hash.json", true},
+                                                       {"stars.json", true},
+                                                       {"stars-2.json", false}}));
+}
+
+TEST_F(SheetTest, EveryCorpusSheetLoads) {
+  SKIP_WITHOUT_CORPUS(kSheets);
+  std::map<std::string, bool> pictureThere;
+  for (const auto& dir : fs::directory_iterator(kSheets))
+    if (dir.is_directory()) loadEverySheetIn(dir.path(), pictureThere);
   EXPECT_EQ(pictureThere.size(), 8u);
   EXPECT_TRUE(pictureThere["building1.json"]);
   EXPECT_FALSE(pictureThere["building1@2x.json"]);  // its picture is not in the corpus
@@ -154,14 +184,56 @@ TEST_F(SheetTest, EveryCorpusSheetLoads) {
   EXPECT_TRUE(pictureThere["ftp-array.json"]);
 }
 
+// A packer's array and hash output over the same input pictures (in input/ beside them),
+// and more sheets of the same source whose frames are checked against their picture.
+struct PackedSheets {
+  const char* label;
+  std::string root, dir, array, hash;
+  std::vector<std::string> moreSheets;  // relative to root
+  bool fromCorpus;
+};
+
+void PrintTo(const PackedSheets& p, std::ostream* os) { *os << p.label; }
+
+class PackedSheetTest : public SheetTest, public ::testing::WithParamInterface<PackedSheets> {
+ protected:
+  void SetUp() override {
+    if (GetParam().fromCorpus) SKIP_WITHOUT_CORPUS(GetParam().root);
+    SheetTest::SetUp();
+  }
+  std::string dir() const { return GetParam().root + "/" + GetParam().dir; }
+  std::string array() const { return dir() + "/" + GetParam().array; }
+};
+
+const PackedSheets kFixtureSheets{.label = "fixture",
+                                  .root = kFixtures,
+                                  .dir = ".",
+                                  .array = "shapes-array.json",
+                                  .hash = "shapes-hash.json",
+                                  .moreSheets = {"stars.json"},
+                                  .fromCorpus = false};
+const PackedSheets kCorpusSheets{
+    .label = "corpus",
+    .root = kSheets,
+    .dir = "free-tex-packer-generated",
+    .array = "ftp-array.json",
+    .hash = "ftp-hash.json",
+    .moreSheets = {"pixijs-tests/building1.json", "pixijs-tests/multi-pack-0.json",
+                   "pixijs-tests/spritesheet.json"},
+    .fromCorpus = true};
+
+INSTANTIATE_TEST_SUITE_P(Sources, PackedSheetTest, ::testing::Values(kFixtureSheets, kCorpusSheets),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // Each frame of each sheet with a picture matches its region of the picture, turned back
 // when the packer stored it rotated, and is transparent where it was trimmed away.
-TEST_F(SheetTest, FramesDrawTheirSourcePixels) {
-  for (const char* name :
-       {"pixijs-tests/building1.json", "pixijs-tests/multi-pack-0.json",
-        "pixijs-tests/spritesheet.json", "free-tex-packer-generated/ftp-array.json",
-        "free-tex-packer-generated/ftp-hash.json"}) {
-    const std::string path = kSheets + "/" + name;
+TEST_P(PackedSheetTest, FramesDrawTheirSourcePixels) {
+  const PackedSheets& p = GetParam();
+  std::vector<std::string> names = p.moreSheets;
+  names.push_back(p.dir + "/" + p.array);
+  names.push_back(p.dir + "/" + p.hash);
+  for (const std::string& name : names) {
+    const std::string path = p.root + "/" + name;
     auto sheet = ImageSheet::load(path);
     ASSERT_TRUE(sheet && sheet->texture()) << name;
     std::ifstream in(path);
@@ -195,9 +267,9 @@ TEST_F(SheetTest, FramesDrawTheirSourcePixels) {
 
 // The packer's inputs are beside its output: each frame drawn at its source size is the
 // input picture itself (this also pins the direction of rotation and the trim offset).
-TEST_F(SheetTest, PackedFramesEqualThePackersInputs) {
-  const std::string dir = kSheets + "/free-tex-packer-generated";
-  for (const char* format : {"ftp-array.json", "ftp-hash.json"}) {
+TEST_P(PackedSheetTest, PackedFramesEqualThePackersInputs) {
+  const std::string dir = this->dir();
+  for (const std::string& format : {GetParam().array, GetParam().hash}) {
     auto sheet = ImageSheet::load(dir + "/" + format);
     ASSERT_TRUE(sheet);
     for (const char* input : {"tall.png", "wide.png", "square.png", "star_trimmed.png"}) {
@@ -215,7 +287,7 @@ TEST_F(SheetTest, PackedFramesEqualThePackersInputs) {
     }
   }
   // tall.png is red in its top three rows: drawn upright, red is on top.
-  auto sheet = ImageSheet::load(dir + "/ftp-array.json");
+  auto sheet = ImageSheet::load(array());
   auto s = Sprite::create(sheet, {frames(sheet->frameIndex("tall.png"), 1)});
   s->setAnchor(0, 0);
   s->setPosition(100, 100);
@@ -231,6 +303,7 @@ TEST_F(SheetTest, PackedFramesEqualThePackersInputs) {
 
 // meta.scale as a number or a text; an "@2x" picture chosen by the cache keeps the sizes.
 TEST_F(SheetTest, ScaleAndDensity) {
+  SKIP_WITHOUT_CORPUS(kSheets);
   auto half = ImageSheet::load(kSheets + "/pixijs-tests/building1.json");
   ASSERT_TRUE(half);
   EXPECT_FLOAT_EQ(half->scale(), 0.5f);
@@ -244,19 +317,7 @@ TEST_F(SheetTest, ScaleAndDensity) {
   // The same frame data with a picture twice as large: regions double, sizes stay.
   const fs::path dir = fs::path(FABULA_TEST_OUT) / "sheet_density";
   fs::create_directories(dir);
-  fs::copy_file(kSheets + "/pixijs-tests/spritesheet.png", dir / "s.png",
-                fs::copy_options::overwrite_existing);
-  {
-    SDL_Surface* src = IMG_Load((dir / "s.png").c_str());
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_Surface* big =
-        SDL_CreateRGBSurfaceWithFormat(0, conv->w * 2, conv->h * 2, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_BlitScaled(conv, nullptr, big, nullptr);
-    IMG_SavePNG(big, (dir / "s@2x.png").c_str());
-    SDL_FreeSurface(src);
-    SDL_FreeSurface(conv);
-    SDL_FreeSurface(big);
-  }
+  besideItsDoubleSize(kSheets + "/pixijs-tests/spritesheet.png", dir);
   std::ifstream in(kSheets + "/pixijs-tests/spritesheet.json");
   auto data = nlohmann::json::parse(in);
   textures().setPixelScale(2);
@@ -271,11 +332,58 @@ TEST_F(SheetTest, ScaleAndDensity) {
 }
 
 TEST_F(SheetTest, MultiPackSheetsLoadOneByOne) {
+  SKIP_WITHOUT_CORPUS(kSheets);
   auto packs = ImageSheet::loadMultiPack(kSheets + "/pixijs-tests/multi-pack-0.json");
   ASSERT_EQ(packs.size(), 2u);  // each names the other; both read once
   EXPECT_EQ(packs[0]->frameCount(), 4u);
   EXPECT_EQ(packs[1]->frameIndex("goldmine_10_5.png"), 1);
   EXPECT_FALSE(packs[1]->texture());  // multi-pack-1.png is not in the corpus
+  EXPECT_EQ(lines.size(), 1u);
+}
+
+// Our sheet at half a frame-data pixel per unit (meta.scale as a text): content sizes and
+// the trim offset double, the regions in the picture stay.
+TEST_F(SheetTest, ScaleAsTextAndADenserPictureOfOurSheet) {
+  std::ifstream in(kFixtures + "/shapes-hash.json");
+  auto data = nlohmann::ordered_json::parse(in);
+  data["meta"]["scale"] = "0.5";
+  auto half = ImageSheet::fromJson(data, kFixtures + "/shapes.png");
+  ASSERT_TRUE(half && half->texture());
+  EXPECT_FLOAT_EQ(half->scale(), 0.5f);
+  const SheetFrame* star = half->frame(half->frameIndex("star_trimmed.png"));
+  ASSERT_TRUE(star);
+  EXPECT_TRUE(star->rotated);
+  EXPECT_FLOAT_EQ(star->sourceW, 48);
+  EXPECT_FLOAT_EQ(star->trimX, 10);
+  EXPECT_FLOAT_EQ(star->trimW, 28);
+  EXPECT_FLOAT_EQ(star->rw, 12);  // stored as h × w
+  EXPECT_FLOAT_EQ(star->rh, 14);
+
+  // The same frame data with a picture twice as large beside it: regions double, sizes stay.
+  const fs::path dir = fs::path(FABULA_TEST_OUT) / "sheet_density_fixture";
+  fs::create_directories(dir);
+  besideItsDoubleSize(kFixtures + "/shapes.png", dir);
+  data["meta"]["scale"] = 1;
+  textures().setPixelScale(2);
+  auto dense = ImageSheet::fromJson(data, (dir / "s.png").string());
+  textures().setPixelScale(1);
+  ASSERT_TRUE(dense && dense->texture());
+  EXPECT_EQ(dense->texture()->pixelWidth(), 128);
+  const SheetFrame* square = dense->frame(dense->frameIndex("square.png"));
+  EXPECT_FLOAT_EQ(square->rx, 84);
+  EXPECT_FLOAT_EQ(square->rw, 32);
+  EXPECT_FLOAT_EQ(square->sourceW, 16);
+}
+
+// Two packs that name each other: each is read once; the second's picture is missing.
+TEST_F(SheetTest, MultiPackFixtureLoadsOneByOne) {
+  auto packs = ImageSheet::loadMultiPack(kFixtures + "/stars.json");
+  ASSERT_EQ(packs.size(), 2u);
+  EXPECT_EQ(packs[0]->frameCount(), 4u);
+  EXPECT_EQ(packs[0]->animation("star"),
+            (std::vector<std::string>{"star1.png", "star2.png", "star3.png", "star4.png"}));
+  EXPECT_EQ(packs[1]->frameIndex("star5.png"), 1);
+  EXPECT_FALSE(packs[1]->texture());
   EXPECT_EQ(lines.size(), 1u);
 }
 
@@ -287,7 +395,7 @@ TEST_F(SheetTest, BadFilesGiveOneLine) {
     std::ofstream(dir / name, std::ios::binary) << text;
     return (dir / name).string();
   };
-  const std::string good = kSheets + "/free-tex-packer-generated/ftp-array.png";
+  const std::string good = kFixtures + "/shapes.png";  // narrower than 100 pixels
   struct Case {
     const char* what;
     std::string json, image;
@@ -336,9 +444,9 @@ TEST_F(SheetTest, BadFilesGiveOneLine) {
 
 // A sprite fades and blends like any display object: half alpha over black halves the
 // colour, additive blending adds it to what lies below.
-TEST_F(SheetTest, AlphaAndBlendModeApply) {
-  const std::string dir = kSheets + "/free-tex-packer-generated";
-  auto sheet = ImageSheet::load(dir + "/ftp-array.json");
+TEST_P(PackedSheetTest, AlphaAndBlendModeApply) {
+  const std::string dir = this->dir();
+  auto sheet = ImageSheet::load(array());
   ASSERT_TRUE(sheet);
   const Picture square(dir + "/input/square.png");
   const Px src = square.at(10, 10);
@@ -363,8 +471,8 @@ TEST_F(SheetTest, AlphaAndBlendModeApply) {
 
 // A frame stored rotated keeps its orientation however the sprite is turned, mirrored or
 // skewed by a parent: the red top rows of tall.png land where the frame's top goes.
-TEST_F(SheetTest, RotatedFramesFollowTheSpritesTransform) {
-  auto sheet = ImageSheet::load(kSheets + "/free-tex-packer-generated/ftp-array.json");
+TEST_P(PackedSheetTest, RotatedFramesFollowTheSpritesTransform) {
+  auto sheet = ImageSheet::load(array());
   ASSERT_TRUE(sheet);
   ASSERT_TRUE(sheet->frame(sheet->frameIndex("tall.png"))->rotated);
   struct Case {

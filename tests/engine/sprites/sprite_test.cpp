@@ -27,14 +27,14 @@ SpriteSequence seq(std::string name, int start, int count, double time, int loop
   q.sheet = std::move(sheet);
   return q;
 }
-const std::string kSheets = std::string(FABULA_SHARED_DIR) + "/corpus/spritesheets";
+const std::string kFixtures = std::string(FABULA_SOURCE_DIR) + "/tests/engine/sprites/fixtures";
 
 class SpriteTest : public ::testing::Test {
  protected:
   void SetUp() override {
     resetRuntime();
-    stars = ImageSheet::load(kSheets + "/pixijs-tests/multi-pack-0.json");  // four 64×64 frames
-    shapes = ImageSheet::load(kSheets + "/free-tex-packer-generated/ftp-hash.json");
+    stars = ImageSheet::load(kFixtures + "/stars.json");  // four 64×64 frames
+    shapes = ImageSheet::load(kFixtures + "/shapes-hash.json");
     ASSERT_TRUE(stars && shapes);
     setLogSink([this](std::string_view l) { lines.emplace_back(l); });
   }

@@ -5,15 +5,23 @@
 set -eu
 build=$(cd "$1" && pwd); secs=${2:-180}
 shift; [ $# -gt 0 ] && shift
-targets=${*:-settings strings progress sheet emitter script layout xml}
+targets=${*:-settings strings progress sheet emitter script layout xml actions talescene}
 root=$(cd "$(dirname "$0")/.." && pwd); shared="$root/../shared/corpus"
 seeds=$(mktemp -d); trap 'rm -rf "$seeds"' EXIT
 mkdir -p "$seeds/w3c" && unzip -q "$shared/xml/xmlts20130923.zip" -d "$seeds/w3c"
-for t in settings strings progress sheet emitter script layout xml; do mkdir -p "$seeds/$t"; done
+for t in settings strings progress sheet emitter script layout xml actions talescene; do mkdir -p "$seeds/$t"; done
 find "$seeds/w3c" -name '*.xml' -size -4k | head -300 | while read -r f; do
   for t in strings layout xml; do cp "$f" "$seeds/$t/$(echo "$f" | md5sum | cut -c1-12).xml"; done
 done
 cp "$root"/fuzz/corpus/xml/* "$seeds/xml/" 2>/dev/null || true
+cp "$root"/fuzz/corpus/actions/* "$seeds/actions/"
+# Each shipped tale scene, as its own document.
+python3 - "$root/assets/library/chispa/book.xml" "$seeds/talescene" <<'PY'
+import re, sys
+book = open(sys.argv[1], encoding="utf-8").read()
+for k, scene in enumerate(re.findall(r"<scene .*?</scene>", book, re.S), 1):
+    open(f"{sys.argv[2]}/scene{k}.xml", "w", encoding="utf-8").write(scene)
+PY
 cp "$root/assets/strings.lan" "$seeds/strings/"
 cp "$root"/assets/resource/puzzle/layouts/*.xml "$seeds/layout/"
 cp "$shared"/particles/*/*.json "$seeds/emitter/"
@@ -30,7 +38,7 @@ printf 'wait 500\ntap 480 666\ndrag 100 200 300 400 300\nkey back\nexpect-scene 
 rm -f "$build/artifacts/summary.txt"
 for t in $targets; do
   mkdir -p "$build/artifacts/$t" "$build/corpus/$t"
-  dict=""; case $t in settings|strings|xml) dict="-dict=$root/fuzz/xml.dict";; layout) dict="-dict=$root/fuzz/layout.dict";; esac
+  dict=""; case $t in settings|strings|xml) dict="-dict=$root/fuzz/xml.dict";; layout) dict="-dict=$root/fuzz/layout.dict";; actions) dict="-dict=$root/fuzz/actions.dict";; talescene) dict="-dict=$root/fuzz/xml.dict";; esac
   (cd "$build/artifacts/$t" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     "$build/${t}_fuzz" $dict -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
       -close_fd_mask=1 -artifact_prefix="$build/artifacts/$t/" "$build/corpus/$t" "$seeds/$t" \

@@ -12,6 +12,7 @@
 #include "app/core/booksystem/triggersinterface.h"
 #include "engine/core/timers.h"
 #include "engine/display/object.h"
+#include "engine/tween/tween.h"
 
 namespace fabula {
 
@@ -45,6 +46,12 @@ struct SequenceRecord {
   engine::TimerHandle pTimer = 0;
   int pLoops = 1;
   int pCurrentLoop = 1;
+
+  // A task that starts its own sequence again would start it inside itself without end:
+  // such a start waits until the task is done, and happens at most once a frame.
+  int pRunningTasks = 0;
+  bool pRestartAsked = false;
+  double pLastRestartAt = -1;  // clock time of the last such start
 };
 
 class TriggersManager : public TriggersInterface {
@@ -86,6 +93,25 @@ class TriggersManager : public TriggersInterface {
   std::vector<ActionPtr> pActions;
   bool pTouchTriggersEnabled = false;
   std::map<std::string, SequenceRecord> pSequences;
+
+ private:
+  void runAction(const ActionRecord& action, const std::string& id, const SceneItemPtr& item);
+  engine::ObjectListener makeHandler(const ActionPtr& action);
+  void attach(const ActionPtr& action);
+  bool pending(const SequenceRecord& sequence) const;
+  void planTask(SequenceRecord& sequence, int index);
+  void stopTimer(SequenceRecord& sequence);
+  void onSequenceTimer(const std::string& id);
+  void restartIfAsked(SequenceRecord& sequence);
+  void fadeTo(const SceneItemPtr& item, double alpha, const std::vector<std::string>& params,
+              const char* action);
+
+  // The running show or hide of each object, so a new one replaces it instead of racing it.
+  std::map<const engine::DisplayObject*, engine::TweenHandle> pFades;
+  // Counts destroys: work that an action interrupted by destroying the engine stops there.
+  unsigned pGeneration = 0;
+  // Handlers and timers hold this weakly, so none runs into a gone engine.
+  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
 };
 
 }  // namespace fabula

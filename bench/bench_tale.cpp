@@ -92,7 +92,7 @@ double openScene(Session& s, const std::string& id) {
   const auto t0 = Clock_::now();
   fabula::gBookManager->gotoScene(id);
   s.until([&] { return Session::current() == "loading"; }, 2000);
-  s.until([&] { return Session::current() == "bookscene"; }, 2000);
+  s.until([&] { return Session::settledOn("bookscene"); }, 3000);
   s.draw();
   return ms(t0, Clock_::now());
 }

@@ -20,6 +20,8 @@
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/render/texture.h"
+#include "engine/system/folders.h"
 
 namespace fabula {
 namespace {
@@ -37,6 +39,26 @@ engine::SceneOptions fade(double ms, bool modal = false) {
   o.time = ms;
   o.isModal = modal;
   return o;
+}
+
+// The pictures a layer's items show (images, sprite sheets, buttons, inside groups too), as
+// full paths, so they can be decoded side by side before the items are built.
+void collectPictures(const XmlNode& parent, const std::string& prefix, engine::Folder folder,
+                     std::vector<std::string>& out) {
+  auto add = [&](const std::optional<std::string>& name) {
+    if (name && !name->empty()) out.push_back(engine::folders().path(folder, prefix + *name));
+  };
+  for (const auto& item : parent.child("item")) {
+    const std::string type = item->attr("@type").value_or("");
+    if (type == "image") add(item->childValue("file"));
+    if (type == "button") {
+      add(item->childValue("btnimage"));
+      add(item->childValue("btnimageover"));
+    }
+    if (const XmlNode* sheets = item->first("spritesheets"))
+      for (const auto& sheet : sheets->child("spritesheet")) add(sheet->attr("@image"));
+    if (type == "group") collectPictures(*item, prefix, folder, out);
+  }
 }
 
 }  // namespace
@@ -120,6 +142,13 @@ void BookScene::buildScene(const XmlNode& scene) {
                              taleFolder);
   }
 
+  // Every picture of the scene decoded on a few threads together; the layers built next find
+  // them ready. Held until the layers have taken them.
+  std::vector<std::string> pictures;
+  if (const XmlNode* layers = scene.first("layers"))
+    for (const auto& element : layers->child("layer")) collectPictures(*element, talePath, taleFolder, pictures);
+  const auto decoded = engine::textures().preload(pictures);
+
   if (auto background = buildLayer(kBackgroundFile, kBackgroundPath)) {
     pStars = std::make_unique<StarsGenerator>(kStarsBand[0], kStarsBand[1], kStarsBand[2],
                                               kStarsBand[3]);
@@ -192,6 +221,9 @@ void BookScene::show(engine::Phase phase, const engine::SceneParams&) {
     engine::runtime().scenes().removePreviousScene();
     return;
   }
+  // Asked to move on while this view was still fading in (a quick tap on "next"): it is
+  // about to go, so it starts nothing.
+  if (engine::runtime().scenes().hasPending()) return;
   attachSwipe();
   startStep();
   pTriggersManager->enableTriggers();

@@ -161,12 +161,12 @@ int step(int frames) {
   return 0;
 }
 
-int memory() {
+int memory(int passes) {
   const long before = peakKb();
   Session s(750, 1334);
   if (!s.start("autoplay")) return 2;
   long afterFirst = 0;
-  for (int pass = 1; pass <= 2; ++pass) {
+  for (int pass = 1; pass <= passes; ++pass) {
     fabula::gBookManager->startReading();
     int frame = 0;
     s.until(
@@ -178,13 +178,14 @@ int memory() {
     s.until([&] { return false; }, 2000);
     s.draw();
     if (pass == 1) afterFirst = peakKb();
+    if (passes > 2) std::printf("  after pass %d: %.1f MB\n", pass, peakKb() / 1024.0);
     engine::runtime().scenes().hideOverlay();
     s.until([&] { return engine::runtime().scenes().getSceneName("overlay").empty(); }, 2000);
   }
   const long peak = peakKb();
   std::printf(
-      "peak memory reading the whole tale twice in autoplay at 750x1334 (drawn every 15th "
-      "frame): first pass %.1f MB, after the second %.1f MB, growth %.1f MB (before the app "
+      "peak memory reading the whole tale in autoplay at 750x1334 (drawn every 15th "
+      "frame): first pass %.1f MB, after the last %.1f MB, growth %.1f MB (before the app "
       "%.1f MB) (targets <= 120 MB, growth <= 5 MB)\n",
       afterFirst / 1024.0, peak / 1024.0, (peak - afterFirst) / 1024.0, before / 1024.0);
   return 0;
@@ -197,7 +198,7 @@ int main(int argc, char** argv) {
   if (mode == "open")
     return open(argc > 3 ? std::atoi(argv[2]) : 750, argc > 3 ? std::atoi(argv[3]) : 1334);
   if (mode == "step") return step(argc > 2 ? std::atoi(argv[2]) : 300);
-  if (mode == "memory") return memory();
-  std::fprintf(stderr, "usage: bench_tale open [W H] | step [frames] | memory\n");
+  if (mode == "memory") return memory(argc > 2 ? std::atoi(argv[2]) : 2);
+  std::fprintf(stderr, "usage: bench_tale open [W H] | step [frames] | memory [passes]\n");
   return 2;
 }

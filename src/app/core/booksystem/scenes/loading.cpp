@@ -4,6 +4,7 @@
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/system/memory.h"
 
 namespace fabula {
 
@@ -40,6 +41,8 @@ void LoadingScene::show(engine::Phase phase, const engine::SceneParams&) {
 }
 
 void LoadingScene::loadScene() {
+  // The screen left is gone by now, with its pictures and sounds: hand that memory back.
+  engine::releaseFreeMemory();
   if (!pSceneXML) return;
   auto& scenes = engine::runtime().scenes();
   std::string type = pSceneXML->attr("@type").value_or("");

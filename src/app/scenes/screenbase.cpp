@@ -15,15 +15,20 @@ void playTapSound() {
   if (it != gSoundHandlers.end() && it->second) engine::mixer().play(it->second);
 }
 
-bool ScreenBase::buildFromFile(const std::string& file, const std::string& resourcesPath, engine::GroupPtr into) {
+bool ScreenBase::buildFromFile(const std::string& file, const std::string& resourcesPath,
+                               engine::GroupPtr into) {
   if (_ && gConfig) _->setLanguage(gConfig->getLanguage());
   pSceneLayer = std::make_shared<SceneLayer>();
 
-  auto document = XMLParser::newParser().loadFile(file, engine::Folder::Resource);
-  if (!document) {
+  XmlParseResult read = XMLParser::newParser().readFile(file, engine::Folder::Resource);
+  if (!read) {
+    // The reader's reason for a file that is there but does not parse names no file.
+    const std::string path = engine::folders().path(engine::Folder::Resource, file);
+    engine::log(read.error.rfind(path, 0) == 0 ? read.error : path + ": " + read.error);
     engine::log("Error: Scene XML file doesn't exist");
     return false;
   }
+  const XmlNodePtr& document = read.document;
   XmlNode* scene = document->first("scene");
   XmlNode* layer = scene ? scene->first("layer") : nullptr;
   if (!layer) {

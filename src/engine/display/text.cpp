@@ -4,10 +4,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <fstream>
-
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
@@ -141,7 +140,8 @@ void FontTable::loadTableFrom(const std::string& dir) {
     const auto eq = line.find('=');
     if (line.empty() || line[0] == '#' || eq == std::string::npos || eq == 0) continue;
     const std::string name = line.substr(0, eq), file = line.substr(eq + 1);
-    if (file.empty() || file.find("..") != std::string::npos || file.find('/') != std::string::npos) {
+    if (file.empty() || file.find("..") != std::string::npos ||
+        file.find('/') != std::string::npos) {
       log("Text: fonts.txt entry ignored: " + line);
       continue;
     }
@@ -155,19 +155,24 @@ std::string FontTable::resolve(const std::string& name) {
   loadTableFrom(dir);
   const bool systemName = name.empty() || name.rfind("native.", 0) == 0;
   std::vector<std::string> tries;
-  if (auto it = files_.find(systemName ? std::string("System") : name); it != files_.end())
-    tries.push_back(joinPath(dir, it->second));
+  const auto entry = files_.find(systemName ? std::string("System") : name);
+  if (entry != files_.end()) tries.push_back(joinPath(dir, entry->second));
   if (!name.empty()) {
     tries.push_back(joinPath(dir, name + ".ttf"));
     tries.push_back(joinPath(dir, name + ".otf"));
-    if (name.find('/') != std::string::npos) tries.push_back(joinPath(folders().resourceDir(), name));
+    if (name.find('/') != std::string::npos)
+      tries.push_back(joinPath(folders().resourceDir(), name));
   }
   for (const auto& t : tries)
     if (fileExists(t)) return t;
-  const bool bold = name.find("Bold") != std::string::npos || name.find("bold") != std::string::npos;
-  const std::string fallback = std::string(kDejaVuDir) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
-  // The platform's default font names are not worth a warning.
-  if (!systemName && warned_.insert(name).second) log("Text: font \"" + name + "\" not found; using DejaVu Sans");
+  const bool bold =
+      name.find("Bold") != std::string::npos || name.find("bold") != std::string::npos;
+  const std::string fallback =
+      std::string(kDejaVuDir) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+  // The platform's default font names are not worth a warning, unless the table names a file
+  // for them that is missing. The line names the file looked for first.
+  if ((!systemName || entry != files_.end()) && warned_.insert(name).second)
+    log("Text: font \"" + name + "\" not found: no file " + tries.front() + "; using DejaVu Sans");
   return fallback;
 }
 
@@ -178,8 +183,8 @@ FontTable& fonts() {
 
 // ---- Text ----
 
-std::shared_ptr<Text> Text::create(const std::string& text, const std::string& font, float size, float width,
-                                   TextAlign align, float height) {
+std::shared_ptr<Text> Text::create(const std::string& text, const std::string& font, float size,
+                                   float width, TextAlign align, float height) {
   std::shared_ptr<Text> t(new Text());
   t->text_ = text;
   t->font_ = font;
@@ -252,7 +257,8 @@ void Text::layout() const {
   if (!ttfReady()) return;
   // Rasterise at device resolution so text stays sharp on dense screens.
   const float scale = std::max(1.f, textures().pixelScale());
-  TTF_Font* f = openFont(fonts().resolve(font_), std::max(1, static_cast<int>(std::lround(size_ * scale))));
+  TTF_Font* f =
+      openFont(fonts().resolve(font_), std::max(1, static_cast<int>(std::lround(size_ * scale))));
   if (!f) return;
   const int maxW = wrapWidth_ > 0 ? static_cast<int>(std::floor(wrapWidth_ * scale)) : 0;
   lines_ = wrap(f, text_, maxW);

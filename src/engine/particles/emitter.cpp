@@ -4,7 +4,6 @@
 #include "engine/particles/emitter.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
+#include "engine/render/imagefile.h"
 #include "engine/render/renderer.h"
 #include "engine/system/folders.h"
 
@@ -23,6 +23,11 @@ namespace engine {
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kParticleCap = 20000;  // a broken file must not take all memory
+// Bounds that no editor's description needs to pass; beyond them a value only breaks things
+// (a count or a life that never ends, particles flown out of float range). Sizes and
+// distances in units, the screen being about 1000 across: a particle may cover a few screens.
+constexpr double kMaxSize = 4000, kMaxDistance = 10000, kMaxSpeed = 10000, kMaxAccel = 100000;
+constexpr double kMaxDegrees = 3600, kMaxLife = 60, kMaxDuration = 86400;
 
 double rand11() { return random01() * 2 - 1; }
 double vary(double base, double variance) { return base + variance * rand11(); }
@@ -33,13 +38,6 @@ double num(const nlohmann::json& j, const char* key, double fallback) {
   if (it == j.end() || !it->is_number()) return fallback;
   const double v = it->get<double>();
   return std::isfinite(v) ? v : fallback;
-}
-
-Color colour(const nlohmann::json& j, const std::string& prefix, Color fallback) {
-  return Color{static_cast<float>(num(j, (prefix + "Red").c_str(), fallback.r)),
-               static_cast<float>(num(j, (prefix + "Green").c_str(), fallback.g)),
-               static_cast<float>(num(j, (prefix + "Blue").c_str(), fallback.b)),
-               static_cast<float>(num(j, (prefix + "Alpha").c_str(), fallback.a))};
 }
 
 std::string dirOf(const std::string& path) {
@@ -144,10 +142,10 @@ std::optional<std::string> inflateAll(const std::string& in, std::string& why) {
   return out;
 }
 
-TexturePtr embeddedTexture(const std::string& data, const std::string& what) {
+// Nothing, with the reason in why, when the data is not a picture.
+TexturePtr embeddedTexture(const std::string& data, std::string& why) {
   bool ok = false;
   const std::string packed = base64Decode(data, ok);
-  std::string why;
   std::optional<std::string> bytes;
   if (!ok || packed.empty()) {
     why = "the embedded texture is not valid base64";
@@ -155,60 +153,99 @@ TexturePtr embeddedTexture(const std::string& data, const std::string& what) {
     bytes = inflateAll(packed, why);
   }
   SDL_Surface* s = nullptr;
-  if (bytes) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    s = rw ? IMG_Load_RW(rw, 1) : nullptr;
-    if (!s) why = "the embedded texture is not a picture";
-  }
-  if (!s) {
-    log("Particles: cannot use the texture of " + what + ": " + why);
-    return nullptr;
-  }
-  return Texture::fromSurface(s);
+  if (bytes) s = decodeImageBytes(bytes->data(), bytes->size(), "the embedded texture", &why);
+  return s ? Texture::fromSurface(s) : nullptr;
 }
 }  // namespace
 
-EmitterConfig EmitterConfig::fromJson(const nlohmann::json& j) {
+namespace {
+// The GL blend factors the editors offer.
+bool isBlendFactor(double v) {
+  static constexpr int kKnown[] = {0,     1,     0x300, 0x301,  0x302,  0x303,  0x304, 0x305,
+                                   0x306, 0x307, 0x308, 0x8001, 0x8002, 0x8003, 0x8004};
+  for (int k : kKnown)
+    if (v == k) return true;
+  return false;
+}
+
+// Reads keys into a config, bringing each value into its range and noting the keys that were out of
+// it.
+struct Reader {
+  const nlohmann::json& j;
+  std::vector<std::string>* outOfRange;
+
+  double get(const char* key, double fallback, double lo, double hi) const {
+    const double v = num(j, key, fallback);
+    if (v >= lo && v <= hi) return v;
+    if (outOfRange) outOfRange->emplace_back(key);
+    return std::clamp(v, lo, hi);
+  }
+  double spread(const char* key, double fallback, double max) const {
+    return get(key, fallback, -max, max);
+  }
+  Color colour(const std::string& prefix, Color fallback, double lo) const {
+    auto part = [&](const char* name, float f) {
+      return static_cast<float>(get((prefix + name).c_str(), f, lo, 1));
+    };
+    return Color{part("Red", fallback.r), part("Green", fallback.g), part("Blue", fallback.b),
+                 part("Alpha", fallback.a)};
+  }
+  int blend(const char* key, int fallback) const {
+    const double v = num(j, key, fallback);
+    if (isBlendFactor(v)) return static_cast<int>(v);
+    if (outOfRange) outOfRange->emplace_back(key);
+    return fallback;
+  }
+};
+}  // namespace
+
+EmitterConfig EmitterConfig::fromJson(const nlohmann::json& j,
+                                      std::vector<std::string>* outOfRange) {
   EmitterConfig c;
   if (!j.is_object()) return c;
+  const Reader r{j, outOfRange};
   c.type = num(j, "emitterType", 0) == 1 ? Type::Radial : Type::Gravity;
-  c.maxParticles = static_cast<int>(
-      std::clamp(num(j, "maxParticles", c.maxParticles), 0.0, double(kParticleCap)));
-  c.duration = num(j, "duration", c.duration);
-  c.lifespan = num(j, "particleLifespan", c.lifespan);
-  c.lifespanVariance = num(j, "particleLifespanVariance", c.lifespanVariance);
-  c.angle = num(j, "angle", c.angle);
-  c.angleVariance = num(j, "angleVariance", c.angleVariance);
-  c.speed = num(j, "speed", c.speed);
-  c.speedVariance = num(j, "speedVariance", c.speedVariance);
-  c.gravityX = num(j, "gravityx", c.gravityX);
-  c.gravityY = num(j, "gravityy", c.gravityY);
-  c.radialAccel = num(j, "radialAcceleration", c.radialAccel);
-  c.radialAccelVariance = num(j, "radialAccelVariance", c.radialAccelVariance);
-  c.tangentialAccel = num(j, "tangentialAcceleration", c.tangentialAccel);
-  c.tangentialAccelVariance = num(j, "tangentialAccelVariance", c.tangentialAccelVariance);
-  c.sourceVarianceX = num(j, "sourcePositionVariancex", c.sourceVarianceX);
-  c.sourceVarianceY = num(j, "sourcePositionVariancey", c.sourceVarianceY);
-  c.maxRadius = num(j, "maxRadius", c.maxRadius);
-  c.maxRadiusVariance = num(j, "maxRadiusVariance", c.maxRadiusVariance);
-  c.minRadius = num(j, "minRadius", c.minRadius);
-  c.minRadiusVariance = num(j, "minRadiusVariance", c.minRadiusVariance);
-  c.rotatePerSecond = num(j, "rotatePerSecond", c.rotatePerSecond);
-  c.rotatePerSecondVariance = num(j, "rotatePerSecondVariance", c.rotatePerSecondVariance);
-  c.startSize = num(j, "startParticleSize", c.startSize);
-  c.startSizeVariance = num(j, "startParticleSizeVariance", c.startSizeVariance);
-  c.finishSize = num(j, "finishParticleSize", c.finishSize);
-  c.finishSizeVariance = num(j, "finishParticleSizeVariance", c.finishSizeVariance);
-  c.rotationStart = num(j, "rotationStart", c.rotationStart);
-  c.rotationStartVariance = num(j, "rotationStartVariance", c.rotationStartVariance);
-  c.rotationEnd = num(j, "rotationEnd", c.rotationEnd);
-  c.rotationEndVariance = num(j, "rotationEndVariance", c.rotationEndVariance);
-  c.startColor = colour(j, "startColor", c.startColor);
-  c.startColorVariance = colour(j, "startColorVariance", c.startColorVariance);
-  c.finishColor = colour(j, "finishColor", c.finishColor);
-  c.finishColorVariance = colour(j, "finishColorVariance", c.finishColorVariance);
-  c.blendSource = static_cast<int>(num(j, "blendFuncSource", c.blendSource));
-  c.blendDestination = static_cast<int>(num(j, "blendFuncDestination", c.blendDestination));
+  c.maxParticles = static_cast<int>(r.get("maxParticles", c.maxParticles, 0, kParticleCap));
+  c.duration = r.get("duration", c.duration, -1, kMaxDuration);
+  c.lifespan = r.get("particleLifespan", c.lifespan, 0, kMaxLife);
+  c.lifespanVariance = r.spread("particleLifespanVariance", c.lifespanVariance, kMaxLife);
+  c.angle = r.spread("angle", c.angle, kMaxDegrees);
+  c.angleVariance = r.spread("angleVariance", c.angleVariance, kMaxDegrees);
+  c.speed = r.spread("speed", c.speed, kMaxSpeed);
+  c.speedVariance = r.spread("speedVariance", c.speedVariance, kMaxSpeed);
+  c.gravityX = r.spread("gravityx", c.gravityX, kMaxAccel);
+  c.gravityY = r.spread("gravityy", c.gravityY, kMaxAccel);
+  c.radialAccel = r.spread("radialAcceleration", c.radialAccel, kMaxAccel);
+  c.radialAccelVariance = r.spread("radialAccelVariance", c.radialAccelVariance, kMaxAccel);
+  c.tangentialAccel = r.spread("tangentialAcceleration", c.tangentialAccel, kMaxAccel);
+  c.tangentialAccelVariance =
+      r.spread("tangentialAccelVariance", c.tangentialAccelVariance, kMaxAccel);
+  c.sourceVarianceX = r.spread("sourcePositionVariancex", c.sourceVarianceX, kMaxDistance);
+  c.sourceVarianceY = r.spread("sourcePositionVariancey", c.sourceVarianceY, kMaxDistance);
+  c.maxRadius = r.spread("maxRadius", c.maxRadius, kMaxDistance);
+  c.maxRadiusVariance = r.spread("maxRadiusVariance", c.maxRadiusVariance, kMaxDistance);
+  c.minRadius = r.spread("minRadius", c.minRadius, kMaxDistance);
+  c.minRadiusVariance = r.spread("minRadiusVariance", c.minRadiusVariance, kMaxDistance);
+  c.rotatePerSecond = r.spread("rotatePerSecond", c.rotatePerSecond, kMaxDegrees);
+  c.rotatePerSecondVariance =
+      r.spread("rotatePerSecondVariance", c.rotatePerSecondVariance, kMaxDegrees);
+  c.startSize = r.get("startParticleSize", c.startSize, 0, kMaxSize);
+  c.startSizeVariance = r.spread("startParticleSizeVariance", c.startSizeVariance, kMaxSize);
+  // −1 is the editors' "as at the start".
+  c.finishSize = num(j, "finishParticleSize", c.finishSize) == -1
+                     ? -1
+                     : r.get("finishParticleSize", c.finishSize, 0, kMaxSize);
+  c.finishSizeVariance = r.spread("finishParticleSizeVariance", c.finishSizeVariance, kMaxSize);
+  c.rotationStart = r.spread("rotationStart", c.rotationStart, kMaxDegrees);
+  c.rotationStartVariance = r.spread("rotationStartVariance", c.rotationStartVariance, kMaxDegrees);
+  c.rotationEnd = r.spread("rotationEnd", c.rotationEnd, kMaxDegrees);
+  c.rotationEndVariance = r.spread("rotationEndVariance", c.rotationEndVariance, kMaxDegrees);
+  c.startColor = r.colour("startColor", c.startColor, 0);
+  c.startColorVariance = r.colour("startColorVariance", c.startColorVariance, -1);
+  c.finishColor = r.colour("finishColor", c.finishColor, 0);
+  c.finishColorVariance = r.colour("finishColorVariance", c.finishColorVariance, -1);
+  c.blendSource = r.blend("blendFuncSource", c.blendSource);
+  c.blendDestination = r.blend("blendFuncDestination", c.blendDestination);
   if (auto it = j.find("textureFileName"); it != j.end() && it->is_string())
     c.textureFileName = it->get<std::string>();
   return c;
@@ -234,7 +271,15 @@ std::shared_ptr<Emitter> Emitter::fromJson(const nlohmann::json& j, const std::s
     log("Particles: not an emitter description: " + what);
     return nullptr;
   }
-  EmitterConfig c = EmitterConfig::fromJson(j);
+  // What is wrong with the description goes into one line.
+  std::vector<std::string> problems;
+  std::vector<std::string> outOfRange;
+  EmitterConfig c = EmitterConfig::fromJson(j, &outOfRange);
+  if (!outOfRange.empty()) {
+    std::string keys;
+    for (const auto& k : outOfRange) keys += (keys.empty() ? "" : ", ") + k;
+    problems.push_back("values out of range brought to the nearest sane one (" + keys + ")");
+  }
   TexturePtr tex;
   const std::string file =
       c.textureFileName.empty() ? std::string() : joinPath(baseDir, c.textureFileName);
@@ -243,9 +288,16 @@ std::shared_ptr<Emitter> Emitter::fromJson(const nlohmann::json& j, const std::s
   if (!file.empty() && (fileExists(file) || !embedded)) {
     tex = textures().load(file);  // one line of its own when missing
   } else if (embedded) {
-    tex = embeddedTexture(data->get<std::string>(), what);
+    std::string why;
+    tex = embeddedTexture(data->get<std::string>(), why);
+    if (!tex) problems.push_back("cannot use its texture: " + why);
   } else {
-    log("Particles: no texture in " + what);
+    problems.push_back("no texture");
+  }
+  if (!problems.empty()) {
+    std::string line = "Particles: " + what + ": ";
+    for (size_t i = 0; i < problems.size(); ++i) line += (i ? "; " : "") + problems[i];
+    log(line);
   }
   return create(std::move(c), std::move(tex));
 }
@@ -329,9 +381,10 @@ void Emitter::emitOne() {
     p.y = -std::sin(p.angle) * p.radius;
   }
   const double inv = p.life > 0 ? 1 / p.life : 0;
-  p.size = std::max(0.0, vary(c.startSize, c.startSizeVariance));
-  const double endSize =
-      c.finishSize == -1 ? p.size : std::max(0.0, vary(c.finishSize, c.finishSizeVariance));
+  p.size = std::clamp(vary(c.startSize, c.startSizeVariance), 0.0, kMaxSize);
+  const double endSize = c.finishSize == -1
+                             ? p.size
+                             : std::clamp(vary(c.finishSize, c.finishSizeVariance), 0.0, kMaxSize);
   p.sizeDelta = (endSize - p.size) * inv;
   p.rotation = vary(c.rotationStart, c.rotationStartVariance);
   p.rotationDelta = (vary(c.rotationEnd, c.rotationEndVariance) - p.rotation) * inv;
@@ -407,6 +460,52 @@ void Emitter::update(double dtMs) {
   }
 }
 
+namespace {
+struct ClipVertex {
+  float x, y, u, v;
+};
+
+// Cuts a convex polygon (up to 4 corners in, up to 8 out) to a rectangle; the texture
+// coordinates follow linearly, which is exact for the flat mapping of a particle's quad.
+int clipToRect(std::array<ClipVertex, 8>& poly, int n, float x0, float y0, float x1, float y1) {
+  auto cut = [&](auto inside, auto at) {
+    std::array<ClipVertex, 8> out;
+    int m = 0;
+    for (int i = 0; i < n && m < 8; ++i) {
+      const ClipVertex& a = poly[i];
+      const ClipVertex& b = poly[(i + 1) % n];
+      const bool ina = inside(a), inb = inside(b);
+      if (ina) out[m++] = a;
+      if (ina != inb && m < 8) {
+        const float t = at(a, b);
+        out[m++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.u + (b.u - a.u) * t,
+                    a.v + (b.v - a.v) * t};
+      }
+    }
+    poly = out;
+    n = m;
+  };
+  cut([&](const ClipVertex& p) { return p.x >= x0; },
+      [&](const ClipVertex& a, const ClipVertex& b) { return (x0 - a.x) / (b.x - a.x); });
+  cut([&](const ClipVertex& p) { return p.x <= x1; },
+      [&](const ClipVertex& a, const ClipVertex& b) { return (x1 - a.x) / (b.x - a.x); });
+  cut([&](const ClipVertex& p) { return p.y >= y0; },
+      [&](const ClipVertex& a, const ClipVertex& b) { return (y0 - a.y) / (b.y - a.y); });
+  cut([&](const ClipVertex& p) { return p.y <= y1; },
+      [&](const ClipVertex& a, const ClipVertex& b) { return (y1 - a.y) / (b.y - a.y); });
+  return n;
+}
+
+// Pixel size of what is drawn into now: a capture's texture or the output.
+void targetSize(SDL_Renderer* r, int& w, int& h) {
+  w = h = 0;
+  if (SDL_Texture* target = SDL_GetRenderTarget(r))
+    SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+  else
+    SDL_GetRendererOutputSize(r, &w, &h);
+}
+}  // namespace
+
 void Emitter::draw(Renderer& r, float parentAlpha) const {
   if (particles_.empty() || !texture_) return;
   SDL_Texture* t = texture_->sdl(r.sdl());
@@ -422,6 +521,9 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
   auto byte = [](float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
   };
+  int targetW = 0, targetH = 0;
+  targetSize(r.sdl(), targetW, targetH);
+  const float clipX0 = -1, clipY0 = -1, clipX1 = targetW + 1.f, clipY1 = targetH + 1.f;
   for (const Particle& p : particles_) {
     const SDL_Color col{byte(p.color.r * tn.r), byte(p.color.g * tn.g), byte(p.color.b * tn.b),
                         byte(p.color.a * tn.a * a)};
@@ -433,12 +535,25 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
     const double dx[4] = {-cs + sn, cs + sn, cs - sn, -cs - sn};
     const double dy[4] = {-sn - cs, sn - cs, sn + cs, -sn + cs};
     static constexpr SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    const int base = static_cast<int>(verts.size());
+    std::array<ClipVertex, 8> poly;
+    bool within = true;
     for (int k = 0; k < 4; ++k) {
       const Point q = m.apply(static_cast<float>(c.x + dx[k]), static_cast<float>(c.y + dy[k]));
-      verts.push_back({{q.x, q.y}, col, uv[k]});
+      poly[k] = {q.x, q.y, uv[k].x, uv[k].y};
+      within = within && q.x >= clipX0 && q.x <= clipX1 && q.y >= clipY0 && q.y <= clipY1;
     }
-    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+    // The software renderer works on a buffer as large as each triangle: a particle far
+    // larger than the screen is cut to the screen first so its drawing costs no more than it.
+    const int n = within ? 4 : clipToRect(poly, 4, clipX0, clipY0, clipX1, clipY1);
+    if (n < 3) continue;
+    const int base = static_cast<int>(verts.size());
+    for (int k = 0; k < n; ++k)
+      verts.push_back({{poly[k].x, poly[k].y}, col, {poly[k].u, poly[k].v}});
+    for (int k = 1; k + 1 < n; ++k) {
+      idx.push_back(base);
+      idx.push_back(base + k);
+      idx.push_back(base + k + 1);
+    }
   }
   if (verts.empty()) return;
   SDL_SetTextureBlendMode(t,

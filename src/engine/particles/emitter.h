@@ -40,7 +40,10 @@ struct EmitterConfig {
   std::string textureFileName;
 
   // Reads the keys of a description; absent or non-numeric keys keep the defaults above.
-  static EmitterConfig fromJson(const nlohmann::json& j);
+  // A value beyond what any editor makes (a size of many screens, an unknown blend factor,
+  // a life of hours) is brought into range, its key added to *outOfRange.
+  static EmitterConfig fromJson(const nlohmann::json& j,
+                                std::vector<std::string>* outOfRange = nullptr);
   // Destination GL_ONE (770/1, 1/1): additive; anything else draws as normal (1/771 is
   // "premultiplied" and looks the same with our straight-alpha textures).
   BlendMode blendMode() const;

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 #include <unordered_set>
 
 #include "engine/core/log.h"
+#include "engine/render/imagefile.h"
 #include "engine/system/folders.h"
 
 namespace engine {
@@ -18,6 +18,20 @@ namespace {
 std::unordered_set<Texture*>& live() {
   static std::unordered_set<Texture*> s;
   return s;
+}
+
+// Files decoded together by a few threads, each taking the next file not yet taken.
+struct DecodeJob {
+  const std::vector<std::string>& files;
+  std::vector<SDL_Surface*> surfaces;
+  std::atomic<size_t> next{0};
+};
+
+int decodeFiles(void* data) {
+  auto& job = *static_cast<DecodeJob*>(data);
+  for (size_t i; (i = job.next++) < job.files.size();)
+    job.surfaces[i] = decodeImageFile(job.files[i], nullptr);
+  return 0;
 }
 
 // "dir/name.png" → "dir/name@2x.png"; empty when the name has no extension.
@@ -51,8 +65,8 @@ std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* rgba, 
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
   for (int y = 0; y < h; ++y)
-    SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, rgba + static_cast<size_t>(y) * w * 4,
-               static_cast<size_t>(w) * 4);
+    SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch,
+               rgba + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
   return fromSurface(s, density);
 }
 
@@ -80,10 +94,12 @@ void Texture::dropGpu(SDL_Renderer* r) {
   owner_ = nullptr;
 }
 
-std::shared_ptr<Texture> Texture::masked(const std::string& maskFile, float width, float height) const {
-  SDL_Surface* maskRaw = fileExists(maskFile) ? IMG_Load(maskFile.c_str()) : nullptr;
+std::shared_ptr<Texture> Texture::masked(const std::string& maskFile, float width,
+                                         float height) const {
+  std::string why;
+  SDL_Surface* maskRaw = decodeImageFile(maskFile, &why);
   if (!maskRaw) {
-    log("Image: mask not found or unreadable: " + maskFile);
+    log("Image: mask " + why);
     return nullptr;
   }
   SDL_Surface* mask = SDL_ConvertSurfaceFormat(maskRaw, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -93,7 +109,7 @@ std::shared_ptr<Texture> Texture::masked(const std::string& maskFile, float widt
   if (surface_) {
     src = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
   } else if (!path_.empty()) {
-    if (SDL_Surface* again = IMG_Load(path_.c_str())) {
+    if (SDL_Surface* again = decodeImageFile(path_, nullptr)) {
       src = SDL_ConvertSurfaceFormat(again, SDL_PIXELFORMAT_ARGB8888, 0);
       SDL_FreeSurface(again);
     }
@@ -151,10 +167,10 @@ TexturePtr TextureCache::load(const std::string& path) {
   if (auto it = entries_.find(file); it != entries_.end()) {
     if (auto t = it->second.lock()) return t;
   }
-  SDL_Surface* s = fileExists(file) ? IMG_Load(file.c_str()) : nullptr;
+  std::string why;
+  SDL_Surface* s = decodeImageFile(file, &why);
   if (!s) {
-    log(fileExists(file) ? "Image: cannot read " + file + ": " + IMG_GetError()
-                         : "Image: file not found: " + file);
+    log("Image: " + why);
     return nullptr;
   }
   auto t = Texture::fromSurface(s, file == path ? 1.f : 2.f);
@@ -183,16 +199,15 @@ std::vector<TexturePtr> TextureCache::preload(const std::vector<std::string>& pa
   // Sets SDL_image's decoders up here, once; on the threads its loaders then only set the
   // same "ready" flag again, and each file has its own decoder state.
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-  std::vector<SDL_Surface*> surfaces(files.size(), nullptr);
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next++) < files.size();) surfaces[i] = IMG_Load(files[i].c_str());
-  };
-  const size_t helpers = std::min<size_t>(3, files.size() - 1);
-  std::vector<std::thread> threads;
-  for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-  work();
-  for (auto& t : threads) t.join();
+  DecodeJob job{files, std::vector<SDL_Surface*>(files.size(), nullptr)};
+  // SDL's own threads: SDL frees what a thread kept (its error text) when the thread ends,
+  // which it cannot do for threads it never saw.
+  std::vector<SDL_Thread*> threads;
+  for (size_t i = 0; i < std::min<size_t>(4, files.size()); ++i)
+    if (SDL_Thread* t = SDL_CreateThread(decodeFiles, "decode", &job)) threads.push_back(t);
+  if (threads.empty()) decodeFiles(&job);
+  for (SDL_Thread* t : threads) SDL_WaitThread(t, nullptr);
+  std::vector<SDL_Surface*>& surfaces = job.surfaces;
   for (size_t i = 0; i < files.size(); ++i) {
     if (!surfaces[i]) continue;
     auto t = Texture::fromSurface(surfaces[i], density[i]);

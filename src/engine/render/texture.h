@@ -24,7 +24,8 @@ class Texture {
   // Takes ownership of the surface; the GPU texture is made on first use.
   static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, float density = 1.f);
   // RGBA bytes, 4 per pixel, rows top to bottom (procedural art, masks, tests).
-  static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* rgba, float density = 1.f);
+  static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* rgba,
+                                             float density = 1.f);
 
   int pixelWidth() const { return w_; }
   int pixelHeight() const { return h_; }
@@ -65,8 +66,9 @@ using TexturePtr = std::shared_ptr<Texture>;
 
 class TextureCache {
  public:
-  // Loads (or shares) the image at this path. Missing or unreadable: one console line and
-  // nothing; the caller shows an empty object.
+  // Loads (or shares) the image at this path. Missing, unreadable or too large to show
+  // (refused from its header, before decoding): one console line and nothing; the caller
+  // shows an empty object.
   TexturePtr load(const std::string& path);
   // For screens that show many pictures at once: decodes the files of these paths that are
   // not shared yet on a few threads together, then keeps them as load() does, so the loads

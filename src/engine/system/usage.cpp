@@ -2,6 +2,7 @@
 #include "engine/system/usage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,9 +18,21 @@ namespace engine {
 bool appendLine(const std::string& path, std::string_view line, std::string* error) {
   std::string text(line);
   text += '\n';
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (std::string kind = unusualFileKind(path); !kind.empty()) {
+    if (error) *error = "it is " + kind + ", not a file, and is left alone";
+    return false;
+  }
+  // No link followed and no wait for a FIFO's reader, even if one replaces the file after the look.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                  0644);
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = "it is not a file and is left alone";
     return false;
   }
   ssize_t n;
@@ -39,6 +52,8 @@ std::string UsageLog::path() const {
 }
 
 void UsageLog::logEvent(std::string_view name, const std::map<std::string, std::string>* params) {
+  // A documents folder that cannot be made was told at start.
+  if (!folders().documentsReadyFor(path())) return;
   char stamp[32] = {};
   std::time_t now = std::time(nullptr);
   std::tm utc{};

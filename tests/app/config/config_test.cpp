@@ -1,9 +1,11 @@
-// Settings store: the first run, the language choice, restoring older and damaged files,
-// and the build identity file.
+// Settings store: the first run, the language choice, restoring older and damaged files
+// (kept aside), what is not a file at all, a folder that cannot be written, and the build
+// identity file.
 #include "app/core/booksystem/config.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/system/device.h"
 #include "engine/system/folders.h"
+#include "support/oddfiles.h"
 
 namespace fs = std::filesystem;
 using fabula::Config;
@@ -43,20 +46,23 @@ class ConfigTest : public ::testing::Test {
     useResources(dir);
   }
   std::string optionsPath() const { return root + "/docs/options.cfg"; }
-  void writeOptions(const std::string& text) { std::ofstream(optionsPath(), std::ios::binary) << text; }
+  void writeOptions(const std::string& text) {
+    std::ofstream(optionsPath(), std::ios::binary) << text;
+  }
   std::string readOptions() const { return engine::readFile(optionsPath()).value_or("<none>"); }
 
   std::string root;
   std::vector<std::string> lines;
 };
 
-std::string options(const std::string& lang, const std::string& text, const std::string& voice, bool music,
-                    bool voiceOn, bool textOn, int layout, const std::string& mode) {
+std::string options(const std::string& lang, const std::string& text, const std::string& voice,
+                    bool music, bool voiceOn, bool textOn, int layout, const std::string& mode) {
   auto b = [](bool v) { return v ? "true" : "false"; };
-  return "<?xml version=\"1.0\"?>\n<config>\n  <language>" + lang + "</language>\n  <textlanguage>" + text +
-         "</textlanguage>\n  <voicelanguage>" + voice + "</voicelanguage>\n  <music>" + b(music) +
-         "</music>\n  <voice>" + b(voiceOn) + "</voice>\n  <text>" + b(textOn) + "</text>\n  <layout>" +
-         std::to_string(layout) + "</layout>\n  <talemode>" + mode + "</talemode>\n</config>";
+  return "<?xml version=\"1.0\"?>\n<config>\n  <language>" + lang +
+         "</language>\n  <textlanguage>" + text + "</textlanguage>\n  <voicelanguage>" + voice +
+         "</voicelanguage>\n  <music>" + b(music) + "</music>\n  <voice>" + b(voiceOn) +
+         "</voice>\n  <text>" + b(textOn) + "</text>\n  <layout>" + std::to_string(layout) +
+         "</layout>\n  <talemode>" + mode + "</talemode>\n</config>";
 }
 
 TEST_F(ConfigTest, FirstRunReadsTheBuildAndWritesTheDefaults) {
@@ -128,7 +134,8 @@ TEST_F(ConfigTest, OlderFileIsRestoredAndCompletedAtTheNextSave) {
   EXPECT_EQ(c.pLayout, 3);
   EXPECT_EQ(c.getTaleMode(), "readit");
   EXPECT_TRUE(lines.empty());
-  EXPECT_EQ(readOptions(), engine::readFile(kFixtures + "/options-old.cfg").value());  // untouched so far
+  EXPECT_EQ(readOptions(),
+            engine::readFile(kFixtures + "/options-old.cfg").value());  // untouched so far
 
   c.setTextOn(true);
   EXPECT_EQ(readOptions(), options("fr", "es", "en", false, true, true, 3, "readit"));
@@ -166,19 +173,34 @@ TEST_F(ConfigTest, DamagedFileKeepsWhatIsReadableAndIsRewritten) {
     std::string want;  // the rewritten file
     std::string mentions;
   } cases[] = {
-      {"<config><language>fr</language>", options("es", "es", "es", true, true, true, 3, "readit"), "unclosed config"},
+      {"<config><language>fr</language>", options("es", "es", "es", true, true, true, 3, "readit"),
+       "unclosed config"},
       {"", options("es", "es", "es", true, true, true, 3, "readit"), "no config element"},
-      {"<settings/>", options("es", "es", "es", true, true, true, 3, "readit"), "no config element"},
-      {head + "<language>fr</language><textlanguage>en</textlanguage><voicelanguage>fr</voicelanguage>"
-              "<voice>false</voice><text>false</text></config>",
+      {"<settings/>", options("es", "es", "es", true, true, true, 3, "readit"),
+       "no config element"},
+      {head +
+           "<language>fr</language><textlanguage>en</textlanguage><voicelanguage>fr</voicelanguage>"
+           "<voice>false</voice><text>false</text></config>",
        options("fr", "en", "fr", true, false, false, 3, "readit"), "music"},
-      {head + "<language></language><textlanguage>  </textlanguage><voicelanguage>fr</voicelanguage>"
-              "<music>false</music><voice>true</voice><text>true</text><layout>4</layout></config>",
+      {head +
+           "<language></language><textlanguage>  </textlanguage><voicelanguage>fr</voicelanguage>"
+           "<music>false</music><voice>true</voice><text>true</text><layout>4</layout></config>",
        options("es", "es", "fr", false, true, true, 4, "readit"), "language, textlanguage"},
-      {head + "<language>fr</language><textlanguage>fr</textlanguage><voicelanguage>fr</voicelanguage>"
-              "<music>true</music><voice>true</voice><text>true</text><layout>9</layout>"
-              "<talemode>fast</talemode></config>",
+      {head +
+           "<language>fr</language><textlanguage>fr</textlanguage><voicelanguage>fr</voicelanguage>"
+           "<music>true</music><voice>true</voice><text>true</text><layout>9</layout>"
+           "<talemode>fast</talemode></config>",
        options("fr", "fr", "fr", true, true, true, 3, "readit"), "layout, talemode"},
+      {head +
+           "<language>fr</language><textlanguage>fr</textlanguage><voicelanguage>fr</voicelanguage>"
+           "<music>true</music><voice>true</voice><text>true</text><layout>99999999999999999999</"
+           "layout>"
+           "</config>",
+       options("fr", "fr", "fr", true, true, true, 3, "readit"), "layout"},
+      {head +
+           "<language>fr</language><textlanguage>fr</textlanguage><voicelanguage>fr</voicelanguage>"
+           "<music>true</music><voice>true</voice><text>true</text><layout>1e300</layout></config>",
+       options("fr", "fr", "fr", true, true, true, 3, "readit"), "layout"},
   };
   for (const auto& c : cases) {
     lines.clear();
@@ -224,6 +246,70 @@ TEST_F(ConfigTest, FailedWriteKeepsTheValues) {
   EXPECT_FALSE(c.getMusicOn());
   EXPECT_EQ(lines.size(), 1u);
   EXPECT_FALSE(c.save());
+}
+
+TEST_F(ConfigTest, DamagedFileIsKeptAsideWhenTheDefaultsAreWritten) {
+  const std::string damaged = "<config><language>fr</language>";
+  fs::create_directories(root + "/docs");
+  writeOptions(damaged);
+  Config c("es");
+  ASSERT_TRUE(c.init());
+  EXPECT_EQ(readOptions(), options("es", "es", "es", true, true, true, 3, "readit"));
+  EXPECT_EQ(engine::readFile(optionsPath() + ".damaged"), damaged);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(optionsPath() + ".damaged"), std::string::npos) << lines[0];
+
+  // Sound again: the next start keeps nothing more.
+  lines.clear();
+  Config again("es");
+  ASSERT_TRUE(again.init());
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(fs::exists(optionsPath() + ".2.damaged"));
+}
+
+TEST_F(ConfigTest, WhatIsNotAFileIsLeftAloneAndTheSettingsStayInMemory) {
+  const std::string stored = options("fr", "fr", "fr", false, false, false, 5, "autoplay");
+  for (OddFile kind : {OddFile::Symlink, OddFile::Fifo, OddFile::Directory}) {
+    SCOPED_TRACE(oddFileName(kind));
+    fs::remove_all(root + "/docs");
+    engine::folders().setDocumentsDir(root + "/docs");
+    makeOddFile(optionsPath(), kind, stored);
+    lines.clear();
+    Config c("es");
+    ASSERT_TRUE(c.init());  // returns: a FIFO is not waited on
+    EXPECT_EQ(c.getLanguage(), "es") << "a link is not followed";
+    c.setMusicOn(false);
+    c.setLayout(2);
+    EXPECT_FALSE(c.getMusicOn());
+    EXPECT_EQ(c.pLayout, 2);
+    EXPECT_TRUE(isStillOdd(optionsPath(), kind, stored));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(oddFileName(kind)), std::string::npos) << lines[0];
+  }
+}
+
+// A slider dragged over a documents folder that cannot take the file: one line, not one a step.
+TEST_F(ConfigTest, AFolderThatCannotBeWrittenGivesOneLineForManyChanges) {
+  Config c("es");
+  ASSERT_TRUE(c.init());
+  fs::remove_all(root + "/docs");
+  for (int layout : {1, 2, 3, 4, 5, 4, 3, 2, 1, 2, 3, 4, 5, 4, 3}) c.setLayout(layout);
+  EXPECT_EQ(c.pLayout, 3);
+  EXPECT_EQ(lines.size(), 1u);
+  fs::create_directories(root + "/docs");
+  c.setLayout(4);
+  EXPECT_EQ(readOptions(), options("es", "es", "es", true, true, true, 4, "readit"));
+}
+
+TEST_F(ConfigTest, TemporariesLeftByAnInterruptedSaveGoAtStart) {
+  fs::create_directories(root + "/docs");
+  const std::string leftover = root + "/docs/.options.cfg.Qw3rty";
+  std::ofstream(leftover) << "<?xml";
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  Config c("es");
+  ASSERT_TRUE(c.init());
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(lines.size(), 1u);
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST_F(ScreenBaseTest, TapHandlersClickFirstAndStopTheTap) {
   ASSERT_TRUE(screen.buildFromFile(kFixtures + "screen.xml", "resource/parentalgate/"));
   fabula::gSoundHandlers["tap"] = mixer->makeSound("tap", 120);
   std::vector<std::string> order;
-  ASSERT_TRUE(screen.onTap("lock", [&] { order.push_back(mixer->calls().empty() ? "handler before tap" : "handler"); }));
+  ASSERT_TRUE(screen.onTap(
+      "lock", [&] { order.push_back(mixer->calls().empty() ? "handler before tap" : "handler"); }));
   EXPECT_FALSE(screen.onTap("nobody", [] {}));
 
   const auto& handler = screen.item("lock")->pDisplayGroup->tapHandler();
@@ -90,7 +91,8 @@ TEST_F(ScreenBaseTest, TapHandlersClickFirstAndStopTheTap) {
 
 TEST_F(ScreenBaseTest, MissingFileLeavesTheScreenEmpty) {
   EXPECT_FALSE(screen.buildFromFile("resource/nowhere/none.xml", "resource/nowhere/"));
-  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("resource/nowhere/none.xml"), std::string::npos) << lines[0];
   EXPECT_EQ(lines.back(), "Error: Scene XML file doesn't exist");
   EXPECT_EQ(screen.view->numChildren(), 0u);
   ASSERT_TRUE(screen.pSceneLayer);
@@ -98,10 +100,10 @@ TEST_F(ScreenBaseTest, MissingFileLeavesTheScreenEmpty) {
   EXPECT_FALSE(screen.onTap("lock", [] {}));
 }
 
-TEST_F(ScreenBaseTest, MalformedFilePrintsTheReadersMessageAndStaysEmpty) {
+TEST_F(ScreenBaseTest, MalformedFilePrintsTheReadersMessageWithTheFileAndStaysEmpty) {
   EXPECT_FALSE(screen.buildFromFile(kFixtures + "malformed.xml", "resource/parentalgate/"));
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "XmlParser: trying to close item with layer");
+  EXPECT_EQ(lines[0], kFixtures + "malformed.xml: XmlParser: trying to close item with layer");
   EXPECT_EQ(lines[1], "Error: Scene XML file doesn't exist");
   EXPECT_EQ(screen.view->numChildren(), 0u);
   EXPECT_TRUE(screen.pSceneLayer->pItems.empty());
@@ -109,7 +111,8 @@ TEST_F(ScreenBaseTest, MalformedFilePrintsTheReadersMessageAndStaysEmpty) {
   lines.clear();
   TestScreen other;
   EXPECT_FALSE(other.buildFromFile(kFixtures + "nolayer.xml", "resource/parentalgate/"));
-  EXPECT_EQ(lines, (std::vector<std::string>{"Error: Scene XML file has no scene layer: " + kFixtures + "nolayer.xml"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Error: Scene XML file has no scene layer: " + kFixtures + "nolayer.xml"}));
   EXPECT_EQ(other.view->numChildren(), 0u);
 }
 

@@ -1,17 +1,19 @@
 // Puzzle progress store: first run, saving and restoring, the photo puzzle, the better-level
-// rule, and damaged files.
+// rule, damaged files (kept aside, never lost), and what is not a file at all.
 #include "app/core/userdata/puzzlesdata.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
 #include "engine/system/folders.h"
+#include "support/oddfiles.h"
 
 namespace fs = std::filesystem;
 using fabula::PuzzlesData;
@@ -31,7 +33,9 @@ class PuzzlesDataTest : public ::testing::Test {
   }
   void TearDown() override { engine::setLogSink({}); }
   std::string file() const { return dir + "/puzzlesdata.json"; }
-  nlohmann::json stored() const { return nlohmann::json::parse(engine::readFile(file()).value_or("null")); }
+  nlohmann::json stored() const {
+    return nlohmann::json::parse(engine::readFile(file()).value_or("null"));
+  }
   std::vector<std::string> filesInDir() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
@@ -67,7 +71,8 @@ TEST_F(PuzzlesDataTest, FinishedLevelSurvivesARestart) {
   EXPECT_TRUE(again.isPuzzleCompleted("4"));
   EXPECT_EQ(again.getPuzzleLevel(12), 5);
   EXPECT_FALSE(again.isPuzzleCompleted(1));
-  EXPECT_EQ(filesInDir(), std::vector<std::string>{"puzzlesdata.json"});  // no temporary left behind
+  EXPECT_EQ(filesInDir(),
+            std::vector<std::string>{"puzzlesdata.json"});  // no temporary left behind
 }
 
 TEST_F(PuzzlesDataTest, PhotoPuzzleIsNeverStored) {
@@ -89,7 +94,8 @@ TEST_F(PuzzlesDataTest, OnlyABetterLevelIsWorthStoring) {
     int puzzle, level;
     bool better;
   } cases[] = {{6, 2, false}, {6, 3, false}, {6, 4, true}, {7, 1, true}};
-  for (const auto& c : cases) EXPECT_EQ(p.isBetterLevel(c.puzzle, c.level), c.better) << c.puzzle << "@" << c.level;
+  for (const auto& c : cases)
+    EXPECT_EQ(p.isBetterLevel(c.puzzle, c.level), c.better) << c.puzzle << "@" << c.level;
   // The store itself does not compare: what the caller gives is stored.
   p.completePuzzle(6, 1);
   EXPECT_EQ(p.getPuzzleLevel(6), 1);
@@ -121,6 +127,93 @@ TEST_F(PuzzlesDataTest, LevelsWrittenAsTextsReadTheSame) {
   EXPECT_FALSE(p.isPuzzleCompleted(9));  // nor is 0
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("ignored 2 entries"), std::string::npos) << lines[0];
+}
+
+// Numbers far outside any level must be refused before they are converted (converting
+// 1e300 to an integer is undefined behaviour), and the good entries beside them kept.
+TEST_F(PuzzlesDataTest, HugeAndOddNumbersAreNoLevels) {
+  const char* bad[] = {"1e300",
+                       "-1e300",
+                       "2E22",
+                       "18446744073709551616",
+                       "18446744073709551615",
+                       "9223372036854775808",
+                       "-9223372036854775809",
+                       "4294967300",
+                       "2.5",
+                       "5.000001",
+                       "\"99999999999999999999\"",
+                       "\"-1\"",
+                       "true",
+                       "null",
+                       "[3]"};
+  for (const char* value : bad) {
+    SCOPED_TRACE(value);
+    lines.clear();
+    fs::create_directories(dir);
+    {
+      std::ofstream(file(), std::ios::binary)
+          << "{\"\": " << value << ", \"8\": " << value << ", \"2\": 3}";
+    }
+    PuzzlesData p;
+    p.loadFile();
+    EXPECT_EQ(p.pPuzzles, (std::map<std::string, int, std::less<>>{{"2", 3}}));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("ignored 2 entries"), std::string::npos) << lines[0];
+  }
+}
+
+TEST_F(PuzzlesDataTest, DamagedFileIsKeptAsideBeforeItIsReplaced) {
+  const std::string damaged[] = {"{\"3\": 5, \"11\": ", "{\"3\": 5, \"4\": 1e300}"};
+  for (const auto& content : damaged) {
+    { std::ofstream(file(), std::ios::binary) << content; }
+    PuzzlesData p;
+    p.loadFile();
+    EXPECT_EQ(engine::readFile(file()), content) << "nothing is touched until a save";
+    lines.clear();
+    p.completePuzzle(2, 4);
+    EXPECT_EQ(stored()["2"], 4);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(".damaged"), std::string::npos) << lines[0];
+    lines.clear();
+    p.completePuzzle(6, 1);  // the file is sound now: nothing more is kept
+    EXPECT_TRUE(lines.empty());
+  }
+  // The partly readable file kept its good entry in the new one.
+  EXPECT_EQ(stored(), nlohmann::json({{"2", 4}, {"3", 5}, {"6", 1}}));
+  EXPECT_EQ(engine::readFile(file() + ".damaged"), damaged[0]);
+  EXPECT_EQ(engine::readFile(file() + ".2.damaged"), damaged[1]);
+  EXPECT_EQ(filesInDir().size(), 3u);
+}
+
+TEST_F(PuzzlesDataTest, WhatIsNotAFileIsLeftAloneAndProgressStaysInMemory) {
+  for (OddFile kind : {OddFile::Symlink, OddFile::Fifo, OddFile::Directory}) {
+    SCOPED_TRACE(oddFileName(kind));
+    fs::remove_all(dir);
+    engine::folders().setDocumentsDir(dir);
+    makeOddFile(file(), kind, "{\"1\": 5}");
+    lines.clear();
+    PuzzlesData p;
+    p.loadFile();
+    p.completePuzzle(3, 2);
+    p.completePuzzle(4, 2);
+    EXPECT_EQ(p.getPuzzleLevel(3), 2);
+    EXPECT_FALSE(p.isPuzzleCompleted(1)) << "a link is not followed";
+    EXPECT_TRUE(isStillOdd(file(), kind, "{\"1\": 5}"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(oddFileName(kind)), std::string::npos) << lines[0];
+  }
+}
+
+TEST_F(PuzzlesDataTest, TemporariesLeftByAnInterruptedSaveGoAtLoad) {
+  fs::create_directories(dir);
+  const std::string leftover = dir + "/.puzzlesdata.json.k9Xq2Z";
+  { std::ofstream(leftover) << "{\"1\": "; }
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  PuzzlesData p;
+  p.loadFile();
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_EQ(lines.size(), 1u);
 }
 
 }  // namespace

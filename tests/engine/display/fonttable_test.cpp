@@ -5,6 +5,7 @@
 
 #include "engine/display/text.h"
 #include "engine/system/folders.h"
+#include "support/logcapture.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,13 @@ TEST(FontTable, ReadsTheShippedTableAndFallsBackForUnknownNames) {
   EXPECT_NE(table.resolve("Evil").find("DejaVuSans"), std::string::npos);
   EXPECT_NE(table.resolve("Unknown-Bold").find("DejaVuSans-Bold"), std::string::npos);
   table.map("Questrian", "Missing.ttf");
+  LogCapture log;
   EXPECT_NE(table.resolve("Questrian").find("DejaVuSans"), std::string::npos);
+  // The line names the file that is missing, not only the font's name.
+  EXPECT_EQ(log.lines.size(), 1u);
+  if (!log.lines.empty())
+    EXPECT_NE(log.lines[0].find((root / "resource/fonts/Missing.ttf").string()), std::string::npos)
+        << log.lines[0];
 
   engine::folders().setResourceDir(saved);
 }

@@ -1,7 +1,8 @@
-// Emitters from other projects' descriptions: every corpus emitter loads, runs and draws;
-// the burst, radial and gravity emitters behave as their editors intend; stop lets the
-// live particles finish; start again begins at the emitter's new place; blend modes; the
-// embedded gzip+base64 texture; bad files give one line.
+// Emitters from our own small descriptions and from other projects' (the shared corpus, when
+// it is there): every emitter loads, runs and draws; the burst, radial and gravity emitters
+// behave as their editors intend; stop lets the live particles finish; start again begins at
+// the emitter's new place; blend modes; the embedded gzip+base64 texture; bad files give one
+// line.
 #include "engine/particles/emitter.h"
 
 #include <SDL.h>
@@ -19,12 +20,14 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/render/renderer.h"
+#include "support/corpus.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kParticles = std::string(FABULA_SHARED_DIR) + "/corpus/particles";
+const std::string kParticles = testcorpus::dir("particles");
+const std::string kFixtures = std::string(FABULA_SOURCE_DIR) + "/tests/engine/particles/fixtures";
 
 nlohmann::json readJson(const std::string& path) {
   std::ifstream in(path);
@@ -71,22 +74,122 @@ class EmitterTest : public ::testing::Test {
   std::vector<std::string> lines;
 };
 
-std::vector<std::string> corpusEmitters() {
+std::vector<std::string> descriptionsIn(const std::string& root,
+                                        const std::vector<std::string>& folders) {
   std::vector<std::string> out;
-  for (const auto& d : fs::directory_iterator(kParticles))
-    if (d.is_directory())
-      for (const auto& f : fs::directory_iterator(d.path()))
-        if (f.path().extension() == ".json") out.push_back(f.path().string());
+  for (const auto& d : folders)
+    for (const auto& f : fs::directory_iterator(root + "/" + d))
+      if (f.path().extension() == ".json") out.push_back(f.path().string());
   std::sort(out.begin(), out.end());
   return out;
 }
+
+// One source of descriptions and what its emitters are known to do.
+struct EmitterSource {
+  const char* label;
+  bool fromCorpus;
+  std::string root;
+  std::vector<std::string> folders;  // every description in them loads, runs and draws
+  size_t descriptions;
+  // A burst: at most burstMost particles, more than burstFirstAtLeast alive after the first
+  // frame, all gone burstFramesToEmpty frames later, flying out at burstSpeed units a second.
+  std::string burst;
+  size_t burstMost, burstFirstAtLeast;
+  int burstFramesToEmpty;
+  double burstSpeed;
+  // A radial emitter pulling particles from radialMaxRadius to the centre over radialLife
+  // seconds, more than radialAtLeast of them alive after 1.5 s.
+  std::string radial;
+  double radialMaxRadius, radialLife;
+  size_t radialAtLeast;
+  // A gravity emitter whose particles fall: their mean vertical speed (editor space) after
+  // fallFrames frames is below fallMeanVyBelow.
+  std::string falling;
+  int fallFrames;
+  double fallMeanVyBelow;
+  // An emitter that fills at perSecond and loses nobody in its first two seconds.
+  std::string steady;
+  double perSecond;
+  // An emitter to stop and start: more than aliveAtLeast alive after a second, the last gone
+  // longestLifeFrames frames after the stop.
+  std::string stoppable;
+  size_t aliveAtLeast;
+  int longestLifeFrames;
+};
+
+void PrintTo(const EmitterSource& s, std::ostream* os) { *os << s.label; }
+
+class EmitterSourceTest : public EmitterTest, public ::testing::WithParamInterface<EmitterSource> {
+ protected:
+  void SetUp() override {
+    if (GetParam().fromCorpus) SKIP_WITHOUT_CORPUS(GetParam().root);
+    EmitterTest::SetUp();
+  }
+  std::string file(const std::string& name) const { return GetParam().root + "/" + name; }
+};
+
 }  // namespace
 
-// Each description loads with its texture beside it, runs three seconds without exceeding
-// its particle budget, and draws something while particles live.
-TEST_F(EmitterTest, EveryCorpusEmitterLoadsRunsAndDraws) {
-  const auto files = corpusEmitters();
-  ASSERT_EQ(files.size(), 10u);
+// Ours: a burst of 200 with lifespan 0 ± 0.8 s; a swirl born 120 units out, drawn in over 3 s
+// at 600 / 3 a second; rain falling under gravity −900 with lives of 1.5 s.
+const EmitterSource kFixtureSource{.label = "fixture",
+                                   .fromCorpus = false,
+                                   .root = kFixtures,
+                                   .folders = {"."},
+                                   .descriptions = 4,
+                                   .burst = "pop.json",
+                                   .burstMost = 200,
+                                   .burstFirstAtLeast = 60,
+                                   .burstFramesToEmpty = 24,
+                                   .burstSpeed = 150,
+                                   .radial = "swirl.json",
+                                   .radialMaxRadius = 120,
+                                   .radialLife = 3,
+                                   .radialAtLeast = 250,
+                                   .falling = "rain.json",
+                                   .fallFrames = 30,
+                                   .fallMeanVyBelow = -200,
+                                   .steady = "swirl.json",
+                                   .perSecond = 200,
+                                   .stoppable = "rain.json",
+                                   .aliveAtLeast = 30,
+                                   .longestLifeFrames = 46};
+
+// ExplodingRing: duration 0.01 s and lifespan 0 ± 1.12 s, 809 particles. SpookyPeas starts
+// each particle at 192.63 units and pulls it in over its fixed 2 s life. Jellyfish falls
+// under gravity −1400. Galaxy emits 934 / 4 a second. SmallSun's longest life is 1.06 s.
+const EmitterSource kCorpusSource{.label = "corpus",
+                                  .fromCorpus = true,
+                                  .root = kParticles,
+                                  .folders = {"cocos2d", "starling"},
+                                  .descriptions = 10,
+                                  .burst = "cocos2d/ExplodingRing.json",
+                                  .burstMost = 809,
+                                  .burstFirstAtLeast = 250,
+                                  .burstFramesToEmpty = 33,
+                                  .burstSpeed = 243.42,
+                                  .radial = "cocos2d/SpookyPeas.json",
+                                  .radialMaxRadius = 192.63,
+                                  .radialLife = 2,
+                                  .radialAtLeast = 300,
+                                  .falling = "starling/jellyfish.json",
+                                  .fallFrames = 15,
+                                  .fallMeanVyBelow = -300,
+                                  .steady = "cocos2d/Galaxy.json",
+                                  .perSecond = 934.0 / 4,
+                                  .stoppable = "cocos2d/SmallSun.json",
+                                  .aliveAtLeast = 100,
+                                  .longestLifeFrames = 35};
+
+INSTANTIATE_TEST_SUITE_P(Sources, EmitterSourceTest,
+                         ::testing::Values(kFixtureSource, kCorpusSource),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Each description loads with its texture, runs three seconds without exceeding its
+// particle budget, and draws something while particles live.
+TEST_P(EmitterSourceTest, EveryEmitterLoadsRunsAndDraws) {
+  const auto files = descriptionsIn(GetParam().root, GetParam().folders);
+  ASSERT_EQ(files.size(), GetParam().descriptions);
   for (const auto& file : files) {
     SCOPED_TRACE(file);
     lines.clear();
@@ -112,25 +215,26 @@ TEST_F(EmitterTest, EveryCorpusEmitterLoadsRunsAndDraws) {
   }
 }
 
-// ExplodingRing: duration 0.01 s and lifespan 0 ± 1.12 s, so all 809 particles leave at
-// once on the first frame and none follow; the ring is gone after the longest life.
-TEST_F(EmitterTest, BurstEmitsEverythingAtOnceThenNothing) {
-  auto e = place(kParticles + "/cocos2d/ExplodingRing.json");
+// A lifespan of 0 with a variance: every particle leaves on the first frame, none follow,
+// and the last is gone after the longest life.
+TEST_P(EmitterSourceTest, BurstEmitsEverythingAtOnceThenNothing) {
+  const EmitterSource& c = GetParam();
+  auto e = place(file(c.burst));
   ASSERT_TRUE(e);
   frames(1);
   const size_t first = e->particleCount();
-  EXPECT_GT(first, 250u);  // the ones drawn with a life under one frame are gone already
-  EXPECT_LE(first, 809u);
+  EXPECT_GT(first, c.burstFirstAtLeast);  // the ones drawn with a life under one frame are gone
+  EXPECT_LE(first, c.burstMost);
   EXPECT_FALSE(e->isEmitting());
   size_t last = first;
-  for (int f = 0; f < 33; ++f) {
+  for (int f = 0; f < c.burstFramesToEmpty; ++f) {
     frames(1);
     EXPECT_LE(e->particleCount(), last);  // never refilled
     last = e->particleCount();
   }
-  frames(2);  // past 1.12 s
+  frames(2);  // past the longest life
   EXPECT_EQ(e->particleCount(), 0u);
-  // Particles fly outward from the centre at about 243 units per second.
+  // Particles fly outward from the centre at their speed.
   e->setPosition(160, 240);
   e->start();
   frames(9);  // 0.3 s
@@ -139,26 +243,27 @@ TEST_F(EmitterTest, BurstEmitsEverythingAtOnceThenNothing) {
     const Point q = e->particlePosition(p);
     far = std::max(far, std::hypot(q.x - 160.0, q.y - 240.0));
   }
-  EXPECT_NEAR(far, 243.42 * 0.3, 8);
+  EXPECT_NEAR(far, c.burstSpeed * 0.3, 8);
 }
 
-// Radial emitters: SpookyPeas starts each particle at 192.63 units from the centre and
-// pulls it in to 0 over its fixed 2 s life, turning about the centre.
-TEST_F(EmitterTest, RadialParticlesCircleInTowardTheCentre) {
-  auto e = place(kParticles + "/cocos2d/SpookyPeas.json", 100, 200);
+// Radial emitters start each particle at the outer radius and pull it in to the centre over
+// its fixed life, turning about the centre.
+TEST_P(EmitterSourceTest, RadialParticlesCircleInTowardTheCentre) {
+  const EmitterSource& c = GetParam();
+  auto e = place(file(c.radial), 100, 200);
   ASSERT_TRUE(e);
   ASSERT_EQ(e->config().type, EmitterConfig::Type::Radial);
   frames(45);
-  ASSERT_GT(e->particleCount(), 300u);
+  ASSERT_GT(e->particleCount(), c.radialAtLeast);
   int quadrant[4] = {};
   for (const auto& p : e->particles()) {
     const Point q = e->particlePosition(p);
     const double d = std::hypot(q.x - 100.0, q.y - 200.0);
-    EXPECT_NEAR(d, 192.63 * p.life / 2.0, 0.05);
+    EXPECT_NEAR(d, c.radialMaxRadius * p.life / c.radialLife, 0.05);
     quadrant[(q.x > 100) + 2 * (q.y > 200)]++;
   }
   for (int n : quadrant) EXPECT_GT(n, 30);
-  // The angle turns by rotatePerSecond (73.4 ± 73.4 °/s): never backwards.
+  // The angle turns by rotatePerSecond, whose variance never makes it negative.
   const auto before = e->particles();
   frames(1);
   const auto& after = e->particles();
@@ -166,16 +271,20 @@ TEST_F(EmitterTest, RadialParticlesCircleInTowardTheCentre) {
     EXPECT_GE(after[i].angle, before[i].angle - 1e-9);
 }
 
-// Gravity in the editors' y-up space pulls down on screen: jellyfish (gravity −1400) falls,
-// and a still particle under gravity −100 drops ½·g·t² in a second.
-TEST_F(EmitterTest, GravityPullsDown) {
-  auto jelly = place(kParticles + "/starling/jellyfish.json", 160, 100);
-  ASSERT_TRUE(jelly);
-  frames(15);
+// Gravity in the editors' y-up space pulls down on screen.
+TEST_P(EmitterSourceTest, GravityEmitterFalls) {
+  const EmitterSource& c = GetParam();
+  auto e = place(file(c.falling), 160, 100);
+  ASSERT_TRUE(e);
+  frames(c.fallFrames);
+  ASSERT_GT(e->particleCount(), 0u);
   double sumVy = 0;
-  for (const auto& p : jelly->particles()) sumVy += p.vy;
-  EXPECT_LT(sumVy / jelly->particleCount(), -300);  // editor space: falling
+  for (const auto& p : e->particles()) sumVy += p.vy;
+  EXPECT_LT(sumVy / e->particleCount(), c.fallMeanVyBelow);  // editor space: falling
+}
 
+// A still particle under gravity −100 drops ½·g·t² in a second.
+TEST_F(EmitterTest, GravityPullsDown) {
   EmitterConfig c;
   c.maxParticles = 1;
   c.lifespan = 5;
@@ -190,28 +299,28 @@ TEST_F(EmitterTest, GravityPullsDown) {
   EXPECT_NEAR(q.y - 50, 50, 3);  // 51.7 with per-frame steps
 }
 
-// Galaxy emits maxParticles / lifespan = 934 / 4 per second, forever.
-TEST_F(EmitterTest, EmissionRateFollowsBudgetAndLifespan) {
-  auto e = place(kParticles + "/cocos2d/Galaxy.json");
+// Emission runs at maxParticles / lifespan per second, forever.
+TEST_P(EmitterSourceTest, EmissionRateFollowsBudgetAndLifespan) {
+  auto e = place(file(GetParam().steady));
   ASSERT_TRUE(e);
   frames(30);
-  EXPECT_NEAR(double(e->particleCount()), 233.5, 2);
+  EXPECT_NEAR(double(e->particleCount()), GetParam().perSecond, 2);
   frames(30);
-  EXPECT_NEAR(double(e->particleCount()), 467, 2);  // nobody dies before 3 s
+  EXPECT_NEAR(double(e->particleCount()), 2 * GetParam().perSecond, 2);
 }
 
-TEST_F(EmitterTest, StopLetsParticlesFinishAndStartBeginsAtTheNewPlace) {
-  auto e = place(kParticles + "/cocos2d/SmallSun.json", 60, 60);
+TEST_P(EmitterSourceTest, StopLetsParticlesFinishAndStartBeginsAtTheNewPlace) {
+  auto e = place(file(GetParam().stoppable), 60, 60);
   ASSERT_TRUE(e);
   frames(30);
   const size_t alive = e->particleCount();
-  ASSERT_GT(alive, 100u);
+  ASSERT_GT(alive, GetParam().aliveAtLeast);
   e->stop();
   frames(1);
   EXPECT_FALSE(e->isEmitting());
   EXPECT_GT(e->particleCount(), 0u);
   EXPECT_LE(e->particleCount(), alive);
-  frames(35);  // the longest life is 1.06 s
+  frames(GetParam().longestLifeFrames);
   EXPECT_EQ(e->particleCount(), 0u);
   EXPECT_EQ(litPixels(), 0);
 
@@ -272,6 +381,7 @@ TEST_F(EmitterTest, BlendFunctionsAndAlpha) {
 // The cocos2d .plist files carry their textures inside (gzip + base64): the same keys as
 // JSON with that data and no picture file beside it decode it.
 TEST_F(EmitterTest, EmbeddedTextureDataIsDecoded) {
+  SKIP_WITHOUT_CORPUS(kParticles);
   std::ifstream in(kParticles + "/cocos2d/Galaxy.plist");
   std::stringstream ss;
   ss << in.rdbuf();
@@ -299,6 +409,35 @@ TEST_F(EmitterTest, EmbeddedTextureDataIsDecoded) {
   e = Emitter::fromJson(j, kParticles + "/cocos2d", "embedded text");
   EXPECT_FALSE(e->texture());
   EXPECT_EQ(lines.size(), 1u);
+}
+
+// Our description carries its 16×16 texture inside and names a file that is not beside it;
+// data that is not base64, not gzip or not a picture gives one line and no texture.
+TEST_F(EmitterTest, EmbeddedTextureOfOurDescriptionIsDecoded) {
+  auto e = place(kFixtures + "/glow.json");
+  ASSERT_TRUE(e);
+  ASSERT_TRUE(e->texture());
+  EXPECT_EQ(e->texture()->pixelWidth(), 16);
+  EXPECT_TRUE(lines.empty());
+
+  auto j = readJson(kFixtures + "/glow.json");
+  struct Case {
+    const char* what;
+    const char* data;
+  } cases[] = {
+      {"not base64", "H4sI@@@ not base64"},
+      {"base64 of text, not gzip", "SGVsbG8gd29ybGQ="},
+      {"gzip of text, not a picture", "H4sIAAAAAAACA8vLL1FIVCjITC4pLUoFAPIm2JkNAAAA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    j["textureImageData"] = c.data;
+    lines.clear();
+    e = Emitter::fromJson(j, kFixtures, c.what);
+    ASSERT_TRUE(e);  // runs without a texture
+    EXPECT_FALSE(e->texture());
+    EXPECT_EQ(lines.size(), 1u);
+  }
 }
 
 TEST_F(EmitterTest, BadFilesGiveOneLine) {

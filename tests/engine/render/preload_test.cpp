@@ -88,15 +88,21 @@ TEST_F(PreloadTest, DecodesWhatSingleLoadsWouldAndSharesItWithThem) {
   EXPECT_TRUE(lines.empty());
 }
 
+// Several broken files, so that decoders on the worker threads meet them too: what such a
+// failure leaves behind on a thread (its error text) must be freed, or LeakSanitizer reports it.
 TEST_F(PreloadTest, MissingAndCorruptFilesAreToldOnceByTheirLoad) {
   writePattern(file("good.png"), 8, 8, 1);
-  std::ofstream(file("corrupt.png")) << "not a picture";
-  const auto kept =
-      textures().preload({file("missing.png"), file("corrupt.png"), file("good.png")});
+  std::vector<std::string> paths = {file("missing.png")};
+  for (const char* name : {"corrupt.png", "corrupt2.png", "corrupt3.png", "corrupt4.png"}) {
+    std::ofstream(file(name)) << "not a picture";
+    paths.push_back(file(name));
+  }
+  paths.push_back(file("good.png"));
+  const auto kept = textures().preload(paths);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_EQ(kept[0]->path(), file("good.png"));
   EXPECT_TRUE(lines.empty());
-  for (const char* name : {"missing.png", "corrupt.png"}) {
+  for (const char* name : {"missing.png", "corrupt.png", "corrupt4.png"}) {
     SCOPED_TRACE(name);
     lines.clear();
     EXPECT_FALSE(textures().load(file(name)));

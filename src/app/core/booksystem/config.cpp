@@ -1,6 +1,6 @@
 // Settings store: reading the build's identity, the language choice at start, and the
 // options.cfg file. A damaged settings file never stops the app: what can be read is kept,
-// the rest gets its default, and the file is rewritten.
+// the rest gets its default, and the file is rewritten with the damaged one kept beside it.
 #include "app/core/booksystem/config.h"
 
 #include <algorithm>
@@ -16,7 +16,9 @@ namespace {
 
 constexpr const char* kTag = "[Config] - ";
 
-bool isTaleMode(std::string_view m) { return m == "readit" || m == "autoplay" || m == "readbymyself"; }
+bool isTaleMode(std::string_view m) {
+  return m == "readit" || m == "autoplay" || m == "readbymyself";
+}
 
 std::optional<int> parseLayout(const std::string& s) {
   if (s.empty() || s.size() > 2) return std::nullopt;
@@ -45,7 +47,10 @@ std::string deviceLanguage() {
 Config::Config() : Config(deviceLanguage()) {}
 
 Config::Config(std::string device)
-    : pLanguage(device), pTextLanguage(device), pVoiceLanguage(device), pDeviceLanguage(std::move(device)) {}
+    : pLanguage(device),
+      pTextLanguage(device),
+      pVoiceLanguage(device),
+      pDeviceLanguage(std::move(device)) {}
 
 bool Config::init() {
   if (!readTaleId()) return false;
@@ -58,7 +63,8 @@ bool Config::readTaleId() {
   std::string path = engine::folders().path(engine::Folder::Resource, kTaleIdFile);
   auto bytes = engine::readFile(path);
   if (!bytes) {
-    engine::log(std::string(kTag) + "Error: cannot read " + path + "; the app cannot start without it");
+    engine::log(std::string(kTag) + "Error: cannot read " + path +
+                "; the app cannot start without it");
     return false;
   }
   std::vector<std::string> lines;
@@ -74,7 +80,8 @@ bool Config::readTaleId() {
   }
   if (lines.size() < 2 || lines[0].empty()) {
     engine::log(std::string(kTag) + "Error: " + path +
-                " must hold the tale id and the analytics key on its first two lines; the app cannot start");
+                " must hold the tale id and the analytics key on its first two lines; the app "
+                "cannot start");
     return false;
   }
   pTaleId = lines[0];
@@ -87,7 +94,8 @@ bool Config::readTaleId() {
 
 void Config::chooseLanguages() {
   std::string lang = pDeviceLanguage == "ca" ? "es" : pDeviceLanguage;
-  if (std::find(pAvailableLanguages.begin(), pAvailableLanguages.end(), lang) == pAvailableLanguages.end())
+  if (std::find(pAvailableLanguages.begin(), pAvailableLanguages.end(), lang) ==
+      pAvailableLanguages.end())
     lang = "en";
   pLanguage = pTextLanguage = pVoiceLanguage = lang;
 }
@@ -95,6 +103,14 @@ void Config::chooseLanguages() {
 void Config::restore() {
   XMLParser parser;
   std::string path = engine::folders().path(engine::Folder::Documents, pFileName);
+  pLeaveFileAlone = false;
+  engine::removeLeftoverTemporaries(path);
+  if (std::string kind = engine::unusualFileKind(path); !kind.empty()) {
+    engine::log(std::string(kTag) + "Warning: " + path + " is " + kind +
+                ", not a settings file; it is left alone and the settings last only this run");
+    pLeaveFileAlone = true;
+    return;
+  }
   if (!engine::fileExists(path)) {  // the first run
     save();
     return;
@@ -102,9 +118,9 @@ void Config::restore() {
   XmlParseResult r = parser.readFile(pFileName, engine::Folder::Documents);
   const XmlNode* config = r ? r.document->first("config") : nullptr;
   if (!config) {
-    engine::log(std::string(kTag) + "Warning: " + pFileName + " cannot be read (" +
-                (r ? std::string("no config element") : r.error) + "); default settings written");
-    save();
+    replaceDamaged(path, std::string(kTag) + "Warning: " + pFileName + " cannot be read (" +
+                             (r ? std::string("no config element") : r.error) +
+                             "); default settings written");
     return;
   }
 
@@ -126,19 +142,40 @@ void Config::restore() {
   // Files from older builds have neither of these two.
   if (config->first("layout")) {
     auto layout = parseLayout(config->childValue("layout").value_or(""));
-    if (layout) pLayout = *layout;
-    else bad.emplace_back("layout");
+    if (layout)
+      pLayout = *layout;
+    else
+      bad.emplace_back("layout");
   }
   if (config->first("talemode")) {
     auto mode = config->childValue("talemode").value_or("");
-    if (isTaleMode(mode)) pTaleMode = mode;
-    else bad.emplace_back("talemode");
+    if (isTaleMode(mode))
+      pTaleMode = mode;
+    else
+      bad.emplace_back("talemode");
   }
-  if (!bad.empty()) {
-    engine::log(std::string(kTag) + "Warning: " + pFileName + " has no valid " + joinNames(bad) +
-                "; defaults used there and the file rewritten");
+  if (!bad.empty())
+    replaceDamaged(path, std::string(kTag) + "Warning: " + pFileName + " has no valid " +
+                             joinNames(bad) + "; defaults used there and the file rewritten");
+}
+
+void Config::replaceDamaged(const std::string& path, const std::string& warning) {
+  // An empty file holds nothing worth keeping.
+  if (engine::readFile(path).value_or("x").empty()) {
+    engine::log(warning);
     save();
+    return;
   }
+  std::string error;
+  if (auto kept = engine::keepAside(path, &error)) {
+    engine::log(warning + "; the old file is kept as " + *kept);
+    save();
+    return;
+  }
+  engine::log(std::string(kTag) + "Warning: " + pFileName +
+              " is damaged and cannot be kept aside (" + error +
+              "); it is left as it is and the settings last only this run");
+  pLeaveFileAlone = true;
 }
 
 std::string Config::serialize() const {
@@ -159,7 +196,10 @@ std::string Config::serialize() const {
   return s;
 }
 
-bool Config::save() const { return XMLParser().saveFile(serialize(), pFileName, engine::Folder::Documents); }
+bool Config::save() const {
+  if (pLeaveFileAlone) return false;
+  return XMLParser().saveFile(serialize(), pFileName, engine::Folder::Documents);
+}
 
 void Config::setLanguage(std::string language) {
   pLanguage = std::move(language);

@@ -40,7 +40,10 @@ class Config {
   void setLayout(int layout);
   const std::string& getTaleMode() const { return pTaleMode; }
   void setTaleMode(std::string mode);
-  void setFileName(std::string fileName) { pFileName = std::move(fileName); }
+  void setFileName(std::string fileName) {
+    pFileName = std::move(fileName);
+    pLeaveFileAlone = false;  // a refusal was about the other file
+  }
 
   // The text save() writes.
   std::string serialize() const;
@@ -64,8 +67,13 @@ class Config {
   bool readTaleId();
   void chooseLanguages();
   void restore();
+  // Keeps a damaged options.cfg aside, then writes the settings held; one line either way.
+  void replaceDamaged(const std::string& path, const std::string& warning);
 
   std::string pDeviceLanguage;
+  // What stands there is not ours to replace (a link, a FIFO, a folder, a damaged file that
+  // could not be kept aside): the settings live in memory only.
+  bool pLeaveFileAlone = false;
 };
 
 }  // namespace fabula

@@ -13,7 +13,9 @@ namespace fabula {
 class PuzzlesData {
  public:
   // Replaces the map by the file's contents. No file gives an empty map quietly; a damaged
-  // one gives an empty map with one console line, and is replaced at the next save.
+  // one gives what could be read with one console line, and is kept aside as
+  // "puzzlesdata.json.damaged" at the next save. Anything but a plain file there (a link, a
+  // FIFO, a folder) is left alone: one line, and progress lasts only this run.
   void loadFile();
   // Writes the whole map atomically; false (after one console line) when the write failed.
   bool saveFile() const;
@@ -35,6 +37,11 @@ class PuzzlesData {
   static constexpr std::string_view kCustomId = "custom";
 
   std::map<std::string, int, std::less<>> pPuzzles;
+
+ private:
+  // Set by loadFile: the file must be moved aside before the next save, or must not be written.
+  mutable bool pKeepDamagedFile = false;
+  mutable bool pLeaveFileAlone = false;
 };
 
 }  // namespace fabula

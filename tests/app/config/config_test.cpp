@@ -215,6 +215,27 @@ TEST_F(ConfigTest, DamagedFileKeepsWhatIsReadableAndIsRewritten) {
   }
 }
 
+TEST_F(ConfigTest, AHandEditedLevelIsReadAsTheNumberItWrites) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<config>\n<language>es</language><textlanguage>es</textlanguage>"
+      "<voicelanguage>es</voicelanguage><music>true</music><voice>true</voice><text>true</text>";
+  struct Case {
+    std::string layout;
+    int want;
+    bool complaint;
+  } cases[] = {{" 2 ", 2, false}, {"1.0", 1, false}, {"\t5\n", 5, false}, {"1.5", 3, true}, {"0", 3, true}};
+  for (const auto& c : cases) {
+    lines.clear();
+    fs::remove_all(root + "/docs");
+    engine::folders().setDocumentsDir(root + "/docs");
+    writeOptions(head + "<layout>" + c.layout + "</layout><talemode>readit</talemode></config>");
+    Config cfg("es");
+    ASSERT_TRUE(cfg.init()) << c.layout;
+    EXPECT_EQ(cfg.pLayout, c.want) << "\"" << c.layout << "\"";
+    EXPECT_EQ(lines.size(), c.complaint ? 1u : 0u) << "\"" << c.layout << "\"";
+  }
+}
+
 TEST_F(ConfigTest, MissingOrShortTaleIdStopsWithOneLine) {
   for (const char* dir : {"none", "short"}) {
     lines.clear();

@@ -20,15 +20,12 @@ bool isTaleMode(std::string_view m) {
   return m == "readit" || m == "autoplay" || m == "readbymyself";
 }
 
+// A hand-edited file may write the level as " 2 " or "1.0": numbers like any other. Only the
+// five whole levels are valid; anything else (1.5, 1e300, text) is not.
 std::optional<int> parseLayout(const std::string& s) {
-  if (s.empty() || s.size() > 2) return std::nullopt;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  if (v < 1 || v > 5) return std::nullopt;
-  return v;
+  const auto v = toNumber(s);
+  if (!v || !(*v >= 1 && *v <= 5) || *v != static_cast<double>(static_cast<int>(*v))) return std::nullopt;
+  return static_cast<int>(*v);
 }
 
 std::string joinNames(const std::vector<std::string>& names) {

@@ -3,7 +3,9 @@
 // markers) as text instead of failing; only broken nesting is an error.
 #include "app/util/xmlparser.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/log.h"
@@ -133,6 +135,53 @@ std::optional<Tag> findTag(std::string_view s, std::size_t pos) {
   return std::nullopt;
 }
 
+// One tab per level, up to a limit: the reader drops white space between elements, so deeper
+// lines read back the same, and the text of a very deep document stays in proportion to it
+// instead of growing with the square of its depth.
+constexpr int kMaxIndent = 64;
+
+void appendIndent(std::string& out, int depth) {
+  out.append(static_cast<std::size_t>(std::clamp(depth, 0, kMaxIndent)), '\t');
+}
+
+// The element's attributes as written in its start tag. The n-th entry of a repeated
+// attribute writes the n-th value, so the element reads back the same.
+void appendAttributes(std::string& out, const XmlNode& node) {
+  std::map<std::string_view, std::size_t> seen;
+  for (const XmlProperty& p : node.properties()) {
+    const auto& values = node.attrValues(p.name);
+    std::size_t k = seen[p.name]++;
+    out += ' ';
+    out += p.name;
+    out += "=\"";
+    if (k < values.size()) out += escapeXmlAttribute(values[k]);
+    out += '"';
+  }
+}
+
+// Writes the element whole when it has a value or no children; otherwise its start tag,
+// and then true: its children and end tag are still to come.
+bool writeStart(std::string& out, const XmlNode& node, int depth) {
+  appendIndent(out, depth);
+  out += '<';
+  out += node.name();
+  appendAttributes(out, node);
+  if (node.value()) {
+    out += '>';
+    out += escapeXmlText(*node.value());
+    out += "</";
+    out += node.name();
+    out += ">\n";
+    return false;
+  }
+  if (node.numChildren() == 0) {
+    out += " />\n";
+    return false;
+  }
+  out += ">\n";
+  return true;
+}
+
 }  // namespace
 
 // ---- XmlNode ----
@@ -198,13 +247,18 @@ std::optional<double> XmlNode::attrNumber(std::string_view key) const {
 
 XmlParseResult XMLParser::ParseXmlText(std::string_view xmlText) const {
   std::vector<XmlNodePtr> stack;
+  // Each open element's text so far, appended in place: joining the pieces by copying the
+  // whole value each time costs the square of its length.
+  std::vector<std::optional<std::string>> texts;
   stack.push_back(std::make_shared<XmlNode>());
+  texts.emplace_back();
   std::size_t pos = 0;
   while (auto tag = findTag(xmlText, pos)) {
     std::string_view text = xmlText.substr(pos, tag->start - pos);
     if (!isBlank(text)) {
-      XmlNode& top = *stack.back();
-      top.setValue(top.value().value_or(std::string()) + FromXmlString(text));
+      auto& joined = texts.back();
+      if (!joined) joined.emplace();
+      joined->append(FromXmlString(text));
     }
     if (tag->selfClosing) {
       auto node = newNode(std::string(tag->name));
@@ -214,36 +268,58 @@ XmlParseResult XMLParser::ParseXmlText(std::string_view xmlText) const {
       auto node = newNode(std::string(tag->name));
       ParseArgs(*node, tag->args);
       stack.push_back(std::move(node));
+      texts.emplace_back();
     } else {
       XmlNodePtr closed = std::move(stack.back());
       stack.pop_back();
       if (stack.empty()) return {nullptr, "XmlParser: nothing to close with " + std::string(tag->name)};
       if (closed->name() != tag->name)
         return {nullptr, "XmlParser: trying to close " + closed->name() + " with " + std::string(tag->name)};
+      closed->setValue(std::move(texts.back()));
+      texts.pop_back();
       stack.back()->addChild(std::move(closed));
     }
     pos = tag->end;
   }
   if (stack.size() > 1) return {nullptr, "XmlParser: unclosed " + stack.back()->name()};
+  stack.front()->setValue(std::move(texts.front()));
   return {std::move(stack.front()), {}};
 }
 
 void XMLParser::ParseArgs(XmlNode& node, std::string_view args) const {
+  // The last search for each quote character: where it started and what it found. Searches
+  // only move forward, so every stretch of the text is searched once, even when a quote is
+  // never closed.
+  struct QuoteSearch {
+    std::size_t from = 0;
+    std::size_t found = std::string_view::npos;
+    bool done = false;
+  } searches[2];
+  auto findQuote = [&](char quote, std::size_t from) {
+    QuoteSearch& s = searches[quote == '"' ? 0 : 1];
+    if (!s.done || from < s.from || (s.found != std::string_view::npos && s.found < from)) {
+      s = {from, args.find(quote, from), true};
+    }
+    return s.found;
+  };
   std::size_t i = 0;
   while (i < args.size()) {
-    // A name starts here only if it runs into "=" and a quote; otherwise try the next character.
+    // A name starts here only if it runs into "=" and a quote. When it does not, no later
+    // start inside the same run of letters can either (they all end where this one ends),
+    // so the scan goes on after the run instead of one character on.
     std::size_t nameEnd = i;
     while (nameEnd < args.size() && isAlnum(args[nameEnd])) ++nameEnd;
+    const std::size_t skipTo = nameEnd > i ? nameEnd : i + 1;
     if (nameEnd == i || nameEnd + 1 >= args.size() || args[nameEnd] != '=' ||
         (args[nameEnd + 1] != '"' && args[nameEnd + 1] != '\'')) {
-      ++i;
+      i = skipTo;
       continue;
     }
     char quote = args[nameEnd + 1];
     std::size_t valueStart = nameEnd + 2;
-    std::size_t close = args.find(quote, valueStart);
+    std::size_t close = findQuote(quote, valueStart);
     if (close == std::string_view::npos) {
-      ++i;
+      i = skipTo;
       continue;
     }
     node.addProperty(std::string(args.substr(i, nameEnd - i)), FromXmlString(args.substr(valueStart, close - valueStart)));
@@ -311,30 +387,28 @@ void XMLParser::saveXMLToFile(const XmlNode& node, const std::string& fileName, 
 
 std::string XMLParser::toString(const XmlNode& node, std::optional<std::string> text, int depth) const {
   std::string out = text ? std::move(*text) : std::string(kHeaderLine) + "\n";
-  std::string indent(static_cast<std::size_t>(depth > 0 ? depth : 0), '\t');
-
-  // The n-th entry of a repeated attribute writes the n-th value, so the element reads back the same.
-  std::string attrs;
-  std::map<std::string_view, std::size_t> seen;
-  for (const XmlProperty& p : node.properties()) {
-    const auto& values = node.attrValues(p.name);
-    std::size_t k = seen[p.name]++;
-    attrs += ' ';
-    attrs += p.name;
-    attrs += "=\"";
-    if (k < values.size()) attrs += escapeXmlAttribute(values[k]);
-    attrs += '"';
-  }
-
-  const std::string& name = node.name();
-  if (node.value()) {
-    out += indent + "<" + name + attrs + ">" + escapeXmlText(*node.value()) + "</" + name + ">\n";
-  } else if (node.numChildren() == 0) {
-    out += indent + "<" + name + attrs + " />\n";
-  } else {
-    out += indent + "<" + name + attrs + ">\n";
-    for (const auto& c : node.children()) out = toString(*c, std::move(out), depth + 1);
-    out += indent + "</" + name + ">\n";
+  // Written with a stack of our own, not by recursion: a document thousands of levels deep
+  // (outside input can be) must not exhaust the call stack.
+  struct Open {
+    const XmlNode* node;
+    std::size_t nextChild;
+    int depth;
+  };
+  std::vector<Open> open;
+  if (writeStart(out, node, depth)) open.push_back({&node, 0, depth});
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.nextChild < top.node->numChildren()) {
+      const XmlNode& child = *top.node->children()[top.nextChild++];
+      const int childDepth = top.depth + 1;
+      if (writeStart(out, child, childDepth)) open.push_back({&child, 0, childDepth});
+      continue;
+    }
+    appendIndent(out, top.depth);
+    out += "</";
+    out += top.node->name();
+    out += ">\n";
+    open.pop_back();
   }
   return out;
 }
@@ -352,6 +426,8 @@ std::optional<double> toNumber(std::string_view text) {
       if (!isHexDigit(c)) return std::nullopt;
       v = v * 16 + (isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
     }
+    // Too many digits for a double reads as infinity: like a decimal overflow, no number.
+    if (!std::isfinite(v)) return std::nullopt;
     return negative ? -v : v;
   }
   // Digits, at most one point, then an optional exponent; at least one digit before it.

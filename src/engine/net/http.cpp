@@ -5,8 +5,13 @@
 #include "engine/net/http.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/system/folders.h"
 #include "engine/system/services.h"
 
@@ -39,11 +45,42 @@ std::string sizeText(std::size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+constexpr long kMaxHostConnections = 8;
+
+std::mutex& trustedLock() {
+  static std::mutex m;
+  return m;
+}
+std::string& trustedFile() {
+  static std::string f;
+  return f;
+}
+
+Limits withTrusted(Limits l) {
+  std::lock_guard<std::mutex> lock(trustedLock());
+  l.caFile = trustedFile();
+  return l;
+}
 
 }  // namespace
 
-Limits textLimits() { return Limits{10000, 20000, std::size_t{1} << 20, {}}; }
-Limits imageLimits() { return Limits{10000, 30000, std::size_t{5} << 20, {}}; }
+Limits textLimits() {
+  Limits l;
+  l.totalTimeoutMs = 20000;
+  l.maxBytes = std::size_t{1} << 20;
+  return withTrusted(l);
+}
+Limits imageLimits() {
+  Limits l;
+  l.totalTimeoutMs = 30000;
+  l.maxBytes = std::size_t{5} << 20;
+  return withTrusted(l);
+}
+
+void setTrustedCertificates(std::string pemFile) {
+  std::lock_guard<std::mutex> lock(trustedLock());
+  trustedFile() = std::move(pemFile);
+}
 
 bool isAllowedAddress(const std::string& url, std::string* why) {
   auto fail = [&](const std::string& w) {
@@ -78,12 +115,32 @@ bool isAllowedAddress(const std::string& url, std::string* why) {
   return ok || fail(reason);
 }
 
+bool isLoopbackAddress(const std::string& url) {
+  if (!isAllowedAddress(url)) return false;
+  CURLU* u = curl_url();
+  if (!u) return false;
+  char* host = nullptr;
+  bool loopback = false;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+    std::string h = host;
+    for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    loopback = h == "127.0.0.1" || h == "localhost" || h == "[::1]" || h == "::1";
+  }
+  curl_free(host);
+  curl_url_cleanup(u);
+  return loopback;
+}
+
 struct HttpClient::Impl {
   struct Transfer {
     bool isDownload = false;
     std::string url;
     std::string fileName;  // download: the name asked for
+    std::string folder;    // download: where it goes
     std::string target;    // download: the full path
+    std::string partial;   // download: the hidden file the body goes to until it is whole
+    int fd = -1;
     Limits limits;
     Owner owner;
     std::function<void(const Response&)> onAnswer;
@@ -91,7 +148,10 @@ struct HttpClient::Impl {
     // Filled by the worker.
     CURL* easy = nullptr;
     std::string body;
+    std::size_t received = 0;
     bool tooLarge = false;
+    bool writeFailed = false;
+    int writeErrno = 0;
     char errbuf[CURL_ERROR_SIZE] = {};
     Response response;
     std::string message;  // the console line, if any
@@ -110,6 +170,9 @@ struct HttpClient::Impl {
   Impl() {
     globalInit();
     multi = curl_multi_init();
+    // As a browser would: a few connections to one host at a time, reused, the rest of the
+    // transfers waiting their turn; a feed's fifty pictures must not flood a small server.
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
     worker = std::thread([this] { run(); });
   }
 
@@ -132,15 +195,70 @@ struct HttpClient::Impl {
   static size_t onData(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t bytes = size * n;
-    if (t->body.size() + bytes > t->limits.maxBytes) {
+    if (t->received + bytes > t->limits.maxBytes) {
       t->tooLarge = true;
       return 0;  // aborts the transfer
     }
-    t->body.append(data, bytes);
+    t->received += bytes;
+    if (t->fd < 0) {
+      t->body.append(data, bytes);
+      return bytes;
+    }
+    for (size_t done = 0; done < bytes;) {
+      ssize_t w = ::write(t->fd, data + done, bytes - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        t->writeFailed = true;
+        t->writeErrno = errno;
+        return 0;
+      }
+      done += static_cast<size_t>(w);
+    }
     return bytes;
   }
 
-  void start(Transfer& t) {
+  // The hidden file beside the target that a download fills; false when it cannot be made.
+  static bool openPartial(Transfer& t) {
+    const std::string& dir = t.folder;
+    std::string tmpl = joinPath(dir, "." + t.fileName + ".XXXXXX");
+    t.fd = ::mkstemp(tmpl.data());
+    if (t.fd < 0) {
+      t.response.error = "cannot write in " + dir + ": " + std::strerror(errno);
+      return false;
+    }
+    ::fchmod(t.fd, 0644);
+    t.partial = tmpl;
+    return true;
+  }
+
+  static void dropPartial(Transfer& t) {
+    if (t.fd >= 0) ::close(t.fd);
+    t.fd = -1;
+    if (!t.partial.empty()) ::unlink(t.partial.c_str());
+    t.partial.clear();
+  }
+
+  // Gives the partial file the target's name; false (and the file gone) when it cannot.
+  static bool keepPartial(Transfer& t) {
+    const int fd = t.fd;
+    t.fd = -1;
+    if (::close(fd) != 0 || ::rename(t.partial.c_str(), t.target.c_str()) != 0) {
+      t.response.error = "cannot write " + t.target + ": " + std::strerror(errno);
+      ::unlink(t.partial.c_str());
+      t.partial.clear();
+      return false;
+    }
+    t.partial.clear();
+    return true;
+  }
+
+  // False when the transfer could not even begin (its answer is then ready).
+  bool start(Transfer& t) {
+    if (t.isDownload && !openPartial(t)) {
+      t.response.isError = true;
+      t.message = describeFailure(t);
+      return false;
+    }
     CURL* e = curl_easy_init();
     t.easy = e;
     curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
@@ -152,6 +270,10 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, t.limits.connectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t.limits.totalTimeoutMs);
+    if (t.limits.lowSpeedBytesPerSecond > 0 && t.limits.lowSpeedSeconds > 0) {
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, t.limits.lowSpeedBytesPerSecond);
+      curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t.limits.lowSpeedSeconds);
+    }
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.limits.maxBytes));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -162,6 +284,13 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
     curl_multi_add_handle(multi, e);
+    return true;
+  }
+
+  static std::string describeFailure(const Transfer& t) {
+    if (t.limits.quiet) return {};
+    return std::string("[net] ") + (t.isDownload ? "download " : "GET ") + printable(t.url) +
+           " failed: " + t.response.error;
   }
 
   // Turns curl's outcome into the answer and the console line; saves downloads.
@@ -177,6 +306,12 @@ struct HttpClient::Impl {
       r.isError = true;
       if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
         r.error = "the answer is larger than " + sizeText(t.limits.maxBytes);
+      else if (t.writeFailed)
+        r.error = "cannot write " + t.target + ": " + std::strerror(t.writeErrno);
+      else if (rc == CURLE_OPERATION_TIMEDOUT && std::strstr(t.errbuf, "too slow"))
+        r.error = "the answer came too slowly (under " +
+                  std::to_string(t.limits.lowSpeedBytesPerSecond) + " bytes a second for " +
+                  std::to_string(t.limits.lowSpeedSeconds) + " s)";
       else if (rc == CURLE_OPERATION_TIMEDOUT)
         r.error = "no answer in time";
       else if (rc == CURLE_UNSUPPORTED_PROTOCOL && std::strstr(t.errbuf, "not supported"))
@@ -193,17 +328,16 @@ struct HttpClient::Impl {
       if (!r.isError && (status < 200 || status > 299)) {
         r.isError = true;
         r.error = "HTTP status " + std::to_string(status);
-      } else if (!r.isError && r.body.empty()) {
+      } else if (!r.isError && t.received == 0) {
         r.isError = true;
         r.error = "empty answer";
       }
-      if (!r.isError && !writeFileAtomic(t.target, r.body, &r.error)) r.isError = true;
-      r.body.clear();
-      r.body.shrink_to_fit();
+      if (r.isError)
+        dropPartial(t);
+      else if (!keepPartial(t))
+        r.isError = true;
     }
-    if (r.isError)
-      t.message = std::string("[net] ") + (t.isDownload ? "download " : "GET ") + printable(t.url) +
-                  " failed: " + r.error;
+    if (r.isError) t.message = describeFailure(t);
   }
 
   void run() {
@@ -212,9 +346,12 @@ struct HttpClient::Impl {
       {
         std::lock_guard<std::mutex> lock(mutex);
         while (!inbox.empty()) {
-          running.push_back(std::move(inbox.front()));
+          TransferPtr t = std::move(inbox.front());
           inbox.pop_front();
-          start(*running.back());
+          if (start(*t))
+            running.push_back(std::move(t));
+          else
+            outbox.push_back(std::move(t));
         }
       }
       int active = 0;
@@ -240,6 +377,7 @@ struct HttpClient::Impl {
     for (auto& t : running) {
       curl_multi_remove_handle(multi, t->easy);
       curl_easy_cleanup(t->easy);
+      dropPartial(*t);
     }
   }
 
@@ -251,13 +389,23 @@ struct HttpClient::Impl {
       refused = true;
       why = "the file name must be a plain name";
     }
+    if (!refused && runtime().clock().mode() == Clock::Mode::Virtual &&
+        !isLoopbackAddress(t->url)) {
+      refused = true;
+      why = "a headless run reaches only this machine (127.0.0.1)";
+    }
+    if (!refused && t->isDownload && (t->folder.empty() || t->folder.front() != '/')) {
+      // Never somewhere else instead, such as the working folder.
+      refused = true;
+      why = "the folder to save in must be a full path";
+    }
     if (refused || stopped) {
       // Refused without touching the network; the answer still comes through pump.
       t->response.isError = true;
       t->response.error = refused ? why : "the network client has stopped";
       t->message = std::string("[net] ") + (t->isDownload ? "download " : "GET ") +
                    printable(t->url) + " refused: " + t->response.error;
-      log(t->message);
+      if (!t->limits.quiet) log(t->message);
       t->message.clear();
       std::lock_guard<std::mutex> lock(mutex);
       outbox.push_back(std::move(t));
@@ -316,6 +464,7 @@ void HttpClient::download(const std::string& url, const std::string& folder,
   t->isDownload = true;
   t->url = url;
   t->fileName = fileName;
+  t->folder = folder;
   t->target = joinPath(folder, fileName);
   t->limits = std::move(limits);
   t->owner = std::move(owner);

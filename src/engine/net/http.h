@@ -31,9 +31,18 @@ struct Limits {
   std::size_t maxBytes = 1 << 20;
   // Extra trusted certificates (PEM) on top of nothing else; empty: the system's store.
   std::string caFile;
+  // A server that trickles (a byte a second) is given up on long before the total timeout:
+  // fewer than this many bytes a second over this many seconds ends the transfer.
+  long lowSpeedBytesPerSecond = 64;
+  long lowSpeedSeconds = 5;
+  // The caller tells the console about failures in its own words; the client keeps quiet.
+  bool quiet = false;
 };
-Limits textLimits();   // 1 MB, 20 s
-Limits imageLimits();  // 5 MB, 30 s
+Limits textLimits();   // 1 MB, 20 s, the trusted certificates set below
+Limits imageLimits();  // 5 MB, 30 s, the same
+// The certificates (a PEM file) that textLimits() and imageLimits() trust instead of the
+// system's store: a private feed host, or the tests' own server. Empty: the system's store.
+void setTrustedCertificates(std::string pemFile);
 
 // Whose answer it is: once every shared_ptr to the owner is gone, its answers are dropped.
 // A default Owner means "nobody in particular": the answer is always delivered.
@@ -60,7 +69,9 @@ class HttpClient {
 
   void get(const std::string& url, std::function<void(const Response&)> onAnswer, Owner owner = {},
            Limits limits = textLimits());
-  // Saves the body as folder/fileName (a plain name, no folders in it).
+  // Saves the body as folder/fileName (a plain name, no folders in it). The body goes to a
+  // hidden partial file as it arrives, so memory stays small however many run at once; the
+  // file takes the name only when the whole answer came.
   void download(const std::string& url, const std::string& folder, const std::string& fileName,
                 std::function<void(const DownloadResult&)> onDone, Owner owner = {},
                 Limits limits = imageLimits());
@@ -95,5 +106,10 @@ void shutdown();
 
 // The address is http or https with a host; *why says what is wrong otherwise.
 bool isAllowedAddress(const std::string& url, std::string* why = nullptr);
+// The address's host is this machine (127.0.0.1, ::1 or localhost).
+bool isLoopbackAddress(const std::string& url);
+// While the frame clock is virtual (headless runs and tests) only this machine is reached:
+// such runs must repeat exactly and never talk to the outside world. Other addresses are
+// refused at once, with one line, like any refused address.
 
 }  // namespace engine::net

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -194,6 +195,65 @@ TEST(XmlParser, VeryDeepDocumentIsFreedWithoutExhaustingTheStack) {
   r.document.reset();
   EXPECT_EQ(kept->numChildren(), 1u);
   EXPECT_EQ(kept->children()[0]->name(), "a");
+}
+
+// Outside input (the banner feed) can be large and odd. Each case below took minutes or
+// crashed before the reader was made linear; the results are checked, not the time.
+TEST(XmlParser, LongRunsInsideATagAreScannedOnce) {
+  const std::string run(1 << 20, 'a');
+  struct Case {
+    std::string args;
+    std::vector<std::pair<std::string, std::string>> want;
+  } cases[] = {
+      {" " + run, {}},
+      {" " + run + " k=\"1\"", {{"k", "1"}}},
+      {" " + run + "=x k='2'", {{"k", "2"}}},
+      // An unclosed quote before a long value, then an attribute in the other quote.
+      {" t=\"" + run + " k='3'", {{"k", "3"}}},
+      {" t='" + run + " k=\"4\"", {{"k", "4"}}},
+      // A long name whose quote never closes, before a long stretch without that quote.
+      {" " + run + "=\"" + std::string(1 << 20, ' ') + " k='5'", {{"k", "5"}}},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse("<e" + c.args + "/>");
+    XmlNode* e = doc->first("e");
+    ASSERT_NE(e, nullptr);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& p : e->properties()) got.emplace_back(p.name, e->attr(p.name).value_or("?"));
+    EXPECT_EQ(got, c.want) << c.args.substr(0, 40);
+  }
+}
+
+TEST(XmlParser, ManyTextPiecesJoinIntoOneValue) {
+  const int pieces = 400000;  // about 2 MB of text
+  std::string text = "<r>";
+  for (int i = 0; i < pieces; ++i) text += "x<b/>";
+  text += "y</r>";
+  auto doc = parse(text);
+  XmlNode* r = doc->first("r");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->value(), std::string(pieces, 'x') + "y");
+  EXPECT_EQ(r->numChildren(), static_cast<std::size_t>(pieces));
+}
+
+TEST(XmlParser, VeryDeepDocumentIsWrittenWithoutExhaustingTheStack) {
+  const int depth = 100000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<a>";
+  for (int i = 0; i < depth; ++i) text += "</a>";
+  auto doc = parse(text);
+  XMLParser p;
+  const std::string written = p.toString(*doc->first("a"));
+  // One tab per level up to 64; below that the lines keep 64 tabs.
+  auto tabs = [](int d) { return std::string(static_cast<std::size_t>(std::min(d, 64)), '\t'); };
+  std::string want = std::string(XMLParser::kHeaderLine) + "\n";
+  for (int d = 0; d < depth - 1; ++d) want += tabs(d) + "<a>\n";
+  want += tabs(depth - 1) + "<a />\n";
+  for (int d = depth - 2; d >= 0; --d) want += tabs(d) + "</a>\n";
+  EXPECT_TRUE(written == want) << "sizes " << written.size() << " and " << want.size();
+  // It reads back as the same tree.
+  auto again = parse(written);
+  EXPECT_TRUE(p.toString(*again->first("a")) == written);
 }
 
 TEST(XmlParser, ToStringLayout) {

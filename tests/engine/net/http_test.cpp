@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "support/logcapture.h"
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/system/folders.h"
+#include "support/logcapture.h"
 #include "testserver.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +99,8 @@ TEST_P(HttpAnswers, StatusBodyAndLimits) {
       {"/big", true, 0, "", "larger than 1 MB"},
       {"/big-unannounced", true, 200, "", "larger than 1 MB"},
       {"/to-ftp", true, 302, "", ""},
+      {"/to?url=file:///etc/passwd", true, 302, "", ""},
+      {"/to?url=gopher://127.0.0.1/", true, 302, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -198,6 +200,39 @@ TEST(HttpFailures, SilentServerTimesOutAndClosedPortFailsFast) {
   EXPECT_EQ(r->status, 0);
 }
 
+TEST(HttpFailures, ATricklingServerIsGivenUpLongBeforeTheTotalTimeout) {
+  testnet::Server srv(outDir("drip"), false);
+  ASSERT_TRUE(srv.ok());
+  HttpClient client;
+  Limits l = engine::net::textLimits();
+  l.totalTimeoutMs = 120000;  // the drip would take 100 s to finish
+  l.lowSpeedBytesPerSecond = 10;
+  l.lowSpeedSeconds = 1;
+  LogCapture log;
+  auto r = fetch(client, srv.url("/drip"), l);
+  ASSERT_TRUE(r) << "still waiting for the trickle";
+  EXPECT_TRUE(r->isError);
+  EXPECT_TRUE(r->body.empty());
+  EXPECT_NE(r->error.find("too slowly"), std::string::npos) << r->error;
+  EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST(HttpFailures, AQuietRequestLeavesTheConsoleToTheCaller) {
+  HttpClient client;
+  Limits l = engine::net::textLimits();
+  l.quiet = true;
+  LogCapture log;
+  for (const std::string& url :
+       {std::string("ftp://127.0.0.1/file"),
+        "http://127.0.0.1:" + std::to_string(testnet::closedPort()) + "/"}) {
+    auto r = fetch(client, url, l);
+    ASSERT_TRUE(r) << url;
+    EXPECT_TRUE(r->isError);
+    EXPECT_FALSE(r->error.empty());
+  }
+  EXPECT_TRUE(log.lines.empty());
+}
+
 TEST(HttpFailures, OnlyHttpAndHttpsAddressesAreFetched) {
   const char* refused[] = {"ftp://127.0.0.1/file", "file:///etc/passwd",
                            "gopher://127.0.0.1/",  "javascript:alert(1)",
@@ -222,6 +257,24 @@ TEST(HttpFailures, OnlyHttpAndHttpsAddressesAreFetched) {
   EXPECT_TRUE(engine::net::isAllowedAddress("HTTP://example.com"));
 }
 
+TEST(HttpFailures, AHeadlessRunReachesOnlyThisMachine) {
+  ASSERT_EQ(engine::runtime().clock().mode(), engine::Clock::Mode::Virtual);
+  HttpClient client;
+  LogCapture log;
+  std::optional<Response> got;
+  client.get("https://apps.example.com/feed.xml", [&](const Response& r) { got = r; });
+  client.pump();
+  ASSERT_TRUE(got) << "refused at once, without a lookup";
+  EXPECT_TRUE(got->isError);
+  EXPECT_NE(got->error.find("only this machine"), std::string::npos) << got->error;
+  EXPECT_EQ(log.lines.size(), 1u);
+  for (const char* local : {"http://127.0.0.1:8000/a", "https://localhost/", "http://[::1]:80/"})
+    EXPECT_TRUE(engine::net::isLoopbackAddress(local)) << local;
+  for (const char* outside : {"http://127.0.0.2/", "https://example.com/",
+                              "http://127.0.0.1.example.com/", "ftp://127.0.0.1/"})
+    EXPECT_FALSE(engine::net::isLoopbackAddress(outside)) << outside;
+}
+
 TEST(HttpFailures, DownloadNamesMustBePlainFileNames) {
   std::string dir = outDir("names");
   HttpClient client;
@@ -237,6 +290,17 @@ TEST(HttpFailures, DownloadNamesMustBePlainFileNames) {
     EXPECT_EQ(log.lines.size(), 1u);
   }
   EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / "escape.png"));
+  // A folder that is not a full path would land the file in the working folder.
+  for (const char* folder : {"", "relative/dir"}) {
+    SCOPED_TRACE(folder);
+    std::optional<DownloadResult> got;
+    client.download("http://127.0.0.1:1/x.png", folder, "x.png",
+                    [&](const DownloadResult& d) { got = d; });
+    client.pump();
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(got->isError);
+  }
+  EXPECT_FALSE(fs::exists("x.png"));
 }
 
 // ---- Delivery rules.

@@ -18,7 +18,21 @@
 namespace testnet {
 
 inline const char* kServerScript = R"PY(
-import http.server, socket, socketserver, ssl, sys, threading, time, urllib.parse
+import http.server, os, socket, socketserver, ssl, struct, sys, threading, time, urllib.parse, zlib
+
+def png(w, h, rgb=(200, 80, 40)):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    row = b"\x00" + bytes(rgb) * w
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(row * h, 9)) + chunk(b"IEND", b""))
+
+def png_claiming(w, h):  # a sound header for a huge picture, and no pixels worth the name
+    ihdr = b"IHDR" + struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + ihdr +
+            struct.pack(">I", zlib.crc32(ihdr)) + b"\x00" * 64)
+
+ROOT = os.environ.get("FABULA_TEST_ROOT", "")
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
@@ -52,8 +66,40 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/image":
             time.sleep(int(q.get("delay", ["0"])[0]) / 1000.0)
             self.send(200, ("IMAGE " + q.get("id", [""])[0]).encode() * 100)
-        elif url.path == "/to-ftp":
+        elif url.path.startswith("/to-ftp"):
             self.send(302, b"", extra={"Location": "ftp://127.0.0.1/file"})
+        elif url.path == "/to":  # a redirect to the address given
+            self.send(302, b"", extra={"Location": q.get("url", [""])[0]})
+        elif url.path.startswith("/drip"):  # announces a body, then sends one byte a second
+            self.send_response(200)
+            self.send_header("Content-Length", "100")
+            self.end_headers()
+            try:
+                for _ in range(100):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(1)
+            except OSError:
+                pass
+        elif url.path == "/png":
+            w, h = int(q.get("w", ["8"])[0]), int(q.get("h", ["8"])[0])
+            time.sleep(int(q.get("delay", ["0"])[0]) / 1000.0)
+            self.send(200, png(w, h), extra={"Content-Type": "image/png"})
+        elif url.path == "/png-claiming":
+            self.send(200, png_claiming(int(q["w"][0]), int(q["h"][0])))
+        elif url.path == "/bytes":
+            self.send(200, b"z" * int(q["n"][0]))
+        elif (url.path.startswith("/files/") or url.path.startswith("/slowfiles/")) and ROOT:
+            # What the test wrote, by its name alone; the slow way answers after 1.5 s.
+            time.sleep(1.5 if url.path.startswith("/slow") else int(q.get("delay", ["0"])[0]) / 1000.0)
+            name = os.path.basename(url.path)
+            try:
+                with open(os.path.join(ROOT, name), "rb") as f:
+                    self.send(200, f.read())
+            except OSError:
+                self.send(404, b"no such file")
+        elif url.path.startswith("/status/"):
+            self.send(int(url.path.split("/")[2]), b"status page")
         else:
             self.send(500, b"unknown route")
 
@@ -105,8 +151,9 @@ inline int closedPort() {
 
 class Server {
  public:
-  // tls: make a self-signed certificate for 127.0.0.1 in dir and serve https.
-  Server(const std::string& parent, bool tls) {
+  // tls: make a self-signed certificate for 127.0.0.1 in dir and serve https. root: a folder
+  // whose files are served under /files/NAME.
+  Server(const std::string& parent, bool tls, const std::string& root = {}) {
     // Test programs may run side by side (ctest -j): each makes its own certificate.
     std::string dir = parent + "/" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
@@ -128,6 +175,7 @@ class Server {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      if (!root.empty()) setenv("FABULA_TEST_ROOT", root.c_str(), 1);
       dup2(fds[1], 1);
       close(fds[0]);
       close(fds[1]);

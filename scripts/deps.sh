@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Fabula needs to build, run and test.
 # Idempotent: only missing packages are installed. Pass "content" to also
-# install the tools that regenerate assets/ (never needed to build or run).
+# install the tools that regenerate assets/ (never needed to build or run), or
+# "fuzz" for clang with libFuzzer and its sanitizers (make fuzz).
 set -euo pipefail
 
 BUILD_PKGS=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libmpg123-dev
   libsdl2-ttf-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth openssl python3 zlib1g-dev fonts-dejavu-core
-  libexif-dev libjpeg62-turbo-dev libpng-dev libv4l-dev)
+  libbenchmark-dev xvfb xauth openbox openssl python3 zlib1g-dev fonts-dejavu-core
+  libexif-dev libjpeg62-turbo-dev libpng-dev libv4l-dev libsoundtouch-dev
+  desktop-file-utils appstream dpkg-dev file)
 CONTENT_PKGS=(python3 librsvg2-bin imagemagick espeak-ng lame sox fluidsynth
   fluid-soundfont-gm abcmidi fonts-dejavu-core fonts-dejavu-extra fonts-comfortaa
   fonts-quicksand fonts-sil-andika)
 
 want=("${BUILD_PKGS[@]}")
+FUZZ_PKGS=(clang)
 if [[ "${1:-}" == "content" ]]; then want+=("${CONTENT_PKGS[@]}"); fi
+if [[ "${1:-}" == "fuzz" ]]; then want+=("${FUZZ_PKGS[@]}"); fi
 
 missing=()
 for p in "${want[@]}"; do

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 start=$(date +%s)
-for area in art ui tale sound; do
+for area in art ui tale sound icon; do
   if [[ -x tools/content/$area/build.sh ]]; then
     t0=$(date +%s)
     echo "content: $area"

@@ -2,20 +2,30 @@
 // POSIX calls are used directly for the atomic write: std::filesystem cannot fsync.
 #include "engine/system/folders.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 
 #include "engine/core/log.h"
 
 namespace fs = std::filesystem;
+
+// Where the install puts the resource folder, seen from the program's own folder (the build
+// derives it from the install layout).
+#ifndef FABULA_RESOURCES_FROM_BIN
+#define FABULA_RESOURCES_FROM_BIN "../share/fabula"
+#endif
 
 namespace engine {
 namespace {
@@ -27,14 +37,24 @@ const mode_t gUmask = [] {
   return m;
 }();
 
-std::string envOr(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  return (v && *v) ? std::string(v) : fallback;
+std::string homeDir() {
+  if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+  // A program started without HOME (a service, a bare session) still has one in the user database.
+  passwd entry{};
+  passwd* found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::getuid(), &entry, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return {};
 }
 
-std::string homeDir() {
-  const char* h = std::getenv("HOME");
-  return (h && *h) ? std::string(h) : std::string();
+// An XDG base folder: the variable when it holds an absolute path (the XDG rules say to ignore
+// a relative one), else the folder under the home. Empty when there is no home either.
+std::string xdgBase(const char* variable, std::string_view underHome) {
+  if (const char* v = std::getenv(variable); v && v[0] == '/') return v;
+  const std::string home = homeDir();
+  return home.empty() ? std::string() : joinPath(home, underHome);
 }
 
 std::string argValue(const std::vector<std::string>& args, std::string_view flag) {
@@ -46,15 +66,16 @@ std::string argValue(const std::vector<std::string>& args, std::string_view flag
   return {};
 }
 
-// assets/ next to the source tree the binary was built in (any parent of the binary's
-// folder), or the install's share folder, or the working folder.
+// The install's share folder relative to the program, so an install into any prefix works;
+// else assets/ of the source tree the program was built in (any parent of its folder), or
+// of the working folder.
 std::string findResourceDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   std::vector<fs::path> candidates;
   if (!ec) {
     fs::path dir = exe.parent_path();
-    candidates.push_back(dir.parent_path() / "share" / "fabula");
+    candidates.push_back(dir / FABULA_RESOURCES_FROM_BIN);
     for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
       candidates.push_back(p / "assets");
       if (p == p.parent_path()) break;
@@ -66,16 +87,15 @@ std::string findResourceDir() {
   return {};
 }
 
+// $XDG_DATA_HOME/fabula, else ~/.local/share/fabula; empty without a home. No shared
+// fallback such as /tmp: another user could have put something there first.
 std::string defaultDocumentsDir() {
-  std::string home = homeDir();
-  std::string base = envOr("XDG_DATA_HOME", home.empty() ? std::string() : home + "/.local/share");
-  if (base.empty()) base = "/tmp/fabula-data-" + std::to_string(getuid());
-  return joinPath(base, "fabula");
+  const std::string base = xdgBase("XDG_DATA_HOME", ".local/share");
+  return base.empty() ? std::string() : joinPath(base, "fabula");
 }
 
 std::string defaultTemporaryDir() {
-  std::string home = homeDir();
-  std::string base = envOr("XDG_CACHE_HOME", home.empty() ? std::string() : home + "/.cache");
+  const std::string base = xdgBase("XDG_CACHE_HOME", ".cache");
   if (base.empty()) return "/tmp/fabula-cache-" + std::to_string(getuid());
   return joinPath(base, "fabula");
 }
@@ -91,6 +111,16 @@ bool ensureWritableDir(const std::string& dir, const char* what) {
   if (dir.empty() || makeDirs(dir)) return true;
   log(std::string("Error: cannot create the ") + what + " folder: " + dir);
   return false;
+}
+
+// Why the app cannot keep its files in the folder, creating it if need be; empty when it can.
+std::string folderProblem(const std::string& dir) {
+  if (dir.empty()) return "there is no home folder to put it in";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!dirExists(dir)) return ec ? ec.message() : "something else stands there";
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
 }
 
 }  // namespace
@@ -109,7 +139,9 @@ bool Folders::init(const std::vector<std::string>& args) {
   }
   resourceDir_ = absolute(res);
   std::string docs = argValue(args, "--documents");
-  setDocumentsDir(docs.empty() ? defaultDocumentsDir() : absolute(docs));
+  docs = docs.empty() ? defaultDocumentsDir() : absolute(docs);
+  setDocumentsDir(docs);
+  if (docs.empty()) documentsUnavailable("there is no home folder to put it in");
   setTemporaryDir(defaultTemporaryDir());
   return true;
 }
@@ -130,7 +162,32 @@ void Folders::setResourceDir(std::string dir) { resourceDir_ = std::move(dir); }
 
 void Folders::setDocumentsDir(std::string dir) {
   documentsDir_ = std::move(dir);
-  ensureWritableDir(documentsDir_, "documents");
+  documentsAvailable_ = true;
+  if (documentsDir_.empty()) return;  // not set up (tests of other modules)
+  if (std::string problem = folderProblem(documentsDir_); !problem.empty())
+    documentsUnavailable(problem);
+}
+
+void Folders::documentsUnavailable(const std::string& problem) {
+  documentsAvailable_ = false;
+  log("Warning: cannot keep files in the documents folder " +
+      (documentsDir_.empty() ? std::string() : documentsDir_ + " ") + "(" + problem +
+      "); settings and progress last only while the app runs");
+}
+
+bool Folders::documentsReadyFor(const std::string& path) {
+  if (documentsAvailable_) return true;
+  // With no folder at all, bare names would land in the working folder: held back as well.
+  const bool inside = documentsDir_.empty() ? !path.empty() && path.front() != '/'
+                                            : path.rfind(joinPath(documentsDir_, ""), 0) == 0;
+  if (!inside) return true;
+  // Each save tries again, so a folder that can be made later (a disk mounted after start)
+  // receives the next save of what is in memory.
+  if (!folderProblem(documentsDir_).empty()) return false;
+  documentsAvailable_ = true;
+  log("The documents folder " + documentsDir_ +
+      " can be used now: settings and progress are saved there again");
+  return true;
 }
 
 void Folders::setTemporaryDir(std::string dir) {
@@ -157,6 +214,17 @@ bool fileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string unusualFileKind(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a plain file";
+}
+
 bool dirExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -170,19 +238,51 @@ bool makeDirs(const std::string& path) {
 }
 
 std::optional<std::string> readFile(const std::string& path) {
-  if (!fileExists(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(ss).str();
+  if (path.empty()) return std::nullopt;
+  // Non-blocking open and a check of what was opened: a FIFO put in place of a file must not
+  // stall start-up, even if it appears between a look and the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes) {
+  // A documents folder that cannot be made was told at start; nothing more to say per file.
+  if (!folders().documentsReadyFor(path)) return false;
+  // The last failure told for each path; forgotten once a write there works.
+  static std::mutex lock;
+  static std::map<std::string, std::string> told;
   std::string error;
-  if (writeFileAtomic(path, bytes, &error)) return true;
-  log(error);
+  const bool ok = writeFileAtomic(path, bytes, &error);
+  std::lock_guard<std::mutex> guard(lock);
+  if (ok) {
+    told.erase(path);
+    return true;
+  }
+  auto [it, fresh] = told.try_emplace(path, error);
+  if (fresh || it->second != error) {
+    it->second = error;
+    log(error);
+  }
   return false;
 }
 
@@ -195,6 +295,12 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
   if (target.filename().empty()) return failed("no file name", EINVAL);
+  if (std::string kind = unusualFileKind(path); !kind.empty()) {
+    if (error)
+      *error =
+          "Error: cannot write " + path + ": it is " + kind + ", not a file, and is left alone";
+    return false;
+  }
   std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return failed("create", errno);
@@ -235,6 +341,59 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     ::close(dfd);
   }
   return true;
+}
+
+namespace {
+// The names mkstemp gives for "XXXXXX": six letters or digits.
+bool isTemporarySuffix(std::string_view rest) {
+  if (rest.size() != 6) return false;
+  for (char c : rest)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+}  // namespace
+
+int removeLeftoverTemporaries(const std::string& path) {
+  fs::path target(path);
+  std::string dir = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
+  const std::string prefix = "." + target.filename().string() + ".";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  const std::time_t now = std::time(nullptr);
+  int removed = 0;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix ||
+        !isTemporarySuffix(name.substr(prefix.size())))
+      continue;
+    const std::string full = joinPath(dir, name);
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || now - st.st_mtime < 60) continue;
+    if (::unlink(full.c_str()) == 0) ++removed;
+  }
+  ::closedir(d);
+  if (removed > 0)
+    log("Removed " + std::to_string(removed) + " unfinished temporary cop" +
+        (removed == 1 ? "y" : "ies") + " of " + path + " left by an interrupted save");
+  return removed;
+}
+
+std::optional<std::string> keepAside(const std::string& path, std::string* error) {
+  auto failed = [&](const std::string& why) -> std::optional<std::string> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (!fileExists(path) || !unusualFileKind(path).empty()) return failed(path + " is not a file");
+  // Earlier copies stay: each holds what the file had when it was found damaged.
+  for (int n = 1; n <= 99; ++n) {
+    const std::string copy =
+        n == 1 ? path + ".damaged" : path + "." + std::to_string(n) + ".damaged";
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) == 0) continue;
+    if (::rename(path.c_str(), copy.c_str()) != 0) return failed(std::strerror(errno));
+    return copy;
+  }
+  return failed("too many damaged copies beside it already");
 }
 
 }  // namespace engine

@@ -1,10 +1,9 @@
 // Choosers and camera programs run as child processes from an argument list (no shell);
-// a worker thread waits for them and prepares the picture, and pump() hands the answer
-// to the caller on the frame thread.
+// a worker thread waits for them, or reads the camera itself, and prepares the picture, and
+// pump() hands the answer to the caller on the frame thread.
 #include "engine/system/photos.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,7 +17,9 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/system/camera.h"
 #include "engine/system/folders.h"
+#include "engine/system/photoloader.h"
 #include "engine/system/services.h"
 
 extern char** environ;
@@ -56,53 +57,28 @@ bool plainName(const std::string& n) {
 
 std::string tempBeside(const std::string& target, const char* tag) {
   fs::path t(target);
-  std::string tmpl = (t.parent_path() / ("." + t.filename().string() + tag + "XXXXXX")).string();
+  std::string name = ".";
+  name.append(t.filename().string()).append(tag).append("XXXXXX");
+  std::string tmpl = (t.parent_path() / name).string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return {};
   ::close(fd);
   return tmpl;
 }
 
+PhotoResult prepared(const std::string& source, const std::string& target, int maxSide,
+                     std::string* line) {
+  std::string error;
+  if (preparePhoto(source, target, &error, maxSide)) return PhotoResult{true, target, {}};
+  *line = "[photos] " + error;
+  return PhotoResult{false, {}, error};
+}
+
 }  // namespace
 
 bool savePhotoAsJpeg(const std::string& source, const std::string& target, std::string* error,
                      int maxSide) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (!fileExists(source)) return fail("no such file: " + source);
-  SDL_Surface* loaded = IMG_Load(source.c_str());
-  if (!loaded) return fail("not a picture: " + source + " (" + IMG_GetError() + ")");
-  SDL_Surface* pic = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (!pic) return fail(std::string("cannot read the picture: ") + SDL_GetError());
-  int longer = std::max(pic->w, pic->h);
-  if (maxSide > 0 && longer > maxSide) {
-    double s = static_cast<double>(maxSide) / longer;
-    int w = std::max(1, static_cast<int>(pic->w * s + 0.5)),
-        h = std::max(1, static_cast<int>(pic->h * s + 0.5));
-    SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (small && SDL_SoftStretchLinear(pic, nullptr, small, nullptr) == 0) {
-      SDL_FreeSurface(pic);
-      pic = small;
-    } else if (small) {
-      SDL_FreeSurface(small);
-    }
-  }
-  std::string tmp = tempBeside(target, ".part");
-  if (tmp.empty()) {
-    SDL_FreeSurface(pic);
-    return fail("cannot write into the folder of " + target);
-  }
-  int rc = IMG_SaveJPG(pic, tmp.c_str(), 90);
-  SDL_FreeSurface(pic);
-  if (rc != 0 || ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return fail("cannot save " + target +
-                (rc != 0 ? std::string(" (") + IMG_GetError() + ")" : std::string()));
-  }
-  return true;
+  return preparePhoto(source, target, error, maxSide);
 }
 
 Photos::Photos() {
@@ -116,14 +92,10 @@ Photos::Photos() {
                 "--getopenfilename",
                 ".",
                 "image/jpeg image/png image/bmp image/webp"};
-  if (auto f = findProgram("fswebcam"); !f.empty())
-    camera_ = {f, "--no-banner", "-r", "1280x720", "{out}"};
-  else if (auto m = findProgram("ffmpeg"); !m.empty())
-    camera_ = {m,    "-loglevel",   "error",     "-y", "-f",   "video4linux2",
-               "-i", "/dev/video0", "-frames:v", "1",  "{out}"};
 }
 
 Photos::~Photos() {
+  stop_ = true;
   {
     // The worker reaps the child only under this lock, so the pid cannot have been reused.
     std::lock_guard<std::mutex> lock(mutex_);
@@ -132,12 +104,7 @@ Photos::~Photos() {
   if (worker_.joinable()) worker_.join();
 }
 
-bool Photos::hasCamera() const {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(devDir_, ec))
-    if (e.path().filename().string().rfind("video", 0) == 0) return true;
-  return false;
-}
+bool Photos::hasCamera() const { return !captureDevices(devDir_).empty(); }
 
 bool Photos::hasPhotoLibrary() const { return !chooser_.empty() || acceptsDrops_; }
 
@@ -147,17 +114,35 @@ void Photos::answerLater(PhotoResult r, std::string line) {
   ready_ = std::move(r);
 }
 
+void Photos::refuse(PhotoCallback onDone, const std::string& line) {
+  log(line);
+  if (onDone) immediate_.emplace_back(std::move(onDone), PhotoResult{false, {}, line});
+}
+
+bool Photos::requestAllowed(const std::string& folder, const std::string& fileName,
+                            PhotoCallback& onDone) {
+  if (pending_) {
+    refuse(std::move(onDone), "[photos] a photo is already being chosen or taken");
+    return false;
+  }
+  if (!plainName(fileName)) {
+    refuse(std::move(onDone), "[photos] not a plain file name: " + fileName);
+    return false;
+  }
+  if (!dirExists(folder)) {
+    refuse(std::move(onDone), "[photos] no such folder: " + folder);
+    return false;
+  }
+  return true;
+}
+
 void Photos::selectPhoto(const std::string& folder, const std::string& fileName,
-                         PhotoCallback onDone) {
-  auto refuse = [&](const std::string& line) {
-    log(line);
-    if (onDone) immediate_.emplace_back(std::move(onDone), PhotoResult{});
-  };
-  if (pending_) return refuse("[photos] a photo is already being chosen");
-  if (!plainName(fileName)) return refuse("[photos] not a plain file name: " + fileName);
-  if (!dirExists(folder)) return refuse("[photos] no such folder: " + folder);
-  if (chooser_.empty() && !acceptsDrops_) return refuse("[photos] no photo library on this device");
-  pending_ = Request{joinPath(folder, fileName), std::move(onDone)};
+                         PhotoCallback onDone, int maxSide) {
+  if (!requestAllowed(folder, fileName, onDone)) return;
+  if (chooser_.empty() && !acceptsDrops_)
+    return refuse(std::move(onDone), "[photos] no photo library on this device");
+  stop_ = false;
+  pending_ = Request{joinPath(folder, fileName), std::move(onDone), maxSide};
   if (chooser_.empty()) {
     log("[photos] drop a picture on the window to use it");
     return;
@@ -166,18 +151,12 @@ void Photos::selectPhoto(const std::string& folder, const std::string& fileName,
 }
 
 void Photos::capturePhoto(const std::string& folder, const std::string& fileName,
-                          PhotoCallback onDone) {
-  auto refuse = [&](const std::string& line) {
-    log(line);
-    if (onDone) immediate_.emplace_back(std::move(onDone), PhotoResult{});
-  };
-  if (pending_) return refuse("[photos] a photo is already being taken");
-  if (!plainName(fileName)) return refuse("[photos] not a plain file name: " + fileName);
-  if (!dirExists(folder)) return refuse("[photos] no such folder: " + folder);
-  if (!hasCamera()) return refuse("[photos] no camera");
-  if (camera_.empty())
-    return refuse("[photos] no camera program (fswebcam or ffmpeg) to take a photo");
-  pending_ = Request{joinPath(folder, fileName), std::move(onDone)};
+                          PhotoCallback onDone, int maxSide) {
+  if (!requestAllowed(folder, fileName, onDone)) return;
+  if (!hasCamera()) return refuse(std::move(onDone), "[photos] no camera");
+  stop_ = false;
+  pending_ = Request{joinPath(folder, fileName), std::move(onDone), maxSide};
+  if (camera_.empty()) return captureInBackground();
   std::string shot = tempBeside(pending_->target, ".shot");
   std::vector<std::string> argv = camera_;
   for (auto& a : argv)
@@ -185,26 +164,106 @@ void Photos::capturePhoto(const std::string& folder, const std::string& fileName
   runProgram(std::move(argv), false, shot);
 }
 
+void Photos::captureInBackground() {
+  std::vector<std::string> devices = captureDevices(devDir_);
+  std::string target = pending_->target;
+  const int maxSide = pending_->maxSide;
+  worker_ = std::thread([this, devices, target, maxSide] {
+    SdlThreadCleanup cleanup;
+    std::string reasons;
+    // Laptops often list a metadata node beside the camera: the first device that gives a
+    // picture is the camera.
+    for (const auto& device : devices) {
+      std::string error;
+      auto frame = captureFrame(device, stop_, &error);
+      if (!frame) {
+        reasons += (reasons.empty() ? "" : "; ") + error;
+        if (stop_) break;
+        continue;
+      }
+      const PixelSize fit = fitWithin(frame->width, frame->height, maxSide);
+      if (fit.width != frame->width) {
+        RowShrinker shrink(frame->width, frame->height, fit.width, fit.height);
+        for (int y = 0; y < frame->height; ++y) shrink.addRow(frame->row(y));
+        *frame = shrink.take();
+      }
+      if (!savePhoto(*frame, target, &error)) {
+        answerLater(PhotoResult{false, {}, error}, "[photos] " + error);
+        return;
+      }
+      answerLater(PhotoResult{true, target, {}}, {});
+      return;
+    }
+    if (stop_) {
+      answerLater({}, {});
+      return;
+    }
+    answerLater(PhotoResult{false, {}, "the camera took no picture: " + reasons},
+                "[photos] the camera took no picture: " + reasons);
+  });
+}
+
 void Photos::fileDropped(const std::string& path) {
-  if (!pending_ || worker_.joinable()) {
-    log(pending_ ? "[photos] dropped file ignored: the file chooser is open"
-                 : "[photos] dropped file ignored: no photo was asked for");
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (child_ > 0 && chooserOpen_) {
+      // The dropped picture is the choice: the chooser closes and the worker takes it.
+      droppedInstead_ = path;
+      ::kill(child_, SIGTERM);
+      return;
+    }
+  }
+  if (worker_.joinable()) {
+    log("[photos] dropped file ignored: a photo is being prepared");
     return;
   }
+  if (!pending_ && dropTarget_) pending_ = *dropTarget_;
+  if (!pending_) {
+    log("[photos] dropped file ignored: no photo was asked for");
+    return;
+  }
+  prepareInBackground(path);
+}
+
+void Photos::prepareInBackground(std::string source) {
   std::string target = pending_->target;
-  worker_ = std::thread([this, path, target] {
+  const int maxSide = pending_->maxSide;
+  worker_ = std::thread([this, source = std::move(source), target, maxSide] {
     SdlThreadCleanup cleanup;
-    std::string error;
-    bool ok = savePhotoAsJpeg(path, target, &error);
-    answerLater(PhotoResult{ok, ok ? target : std::string()},
-                ok ? std::string() : "[photos] " + error);
+    std::string line;
+    PhotoResult r = prepared(source, target, maxSide, &line);
+    answerLater(std::move(r), std::move(line));
   });
+}
+
+void Photos::setDropTarget(const std::string& folder, const std::string& fileName,
+                           PhotoCallback onDone, int maxSide) {
+  if (!plainName(fileName)) {
+    log("[photos] not a plain file name: " + fileName);
+    return;
+  }
+  dropTarget_ = Request{joinPath(folder, fileName), std::move(onDone), maxSide};
+}
+
+void Photos::clearDropTarget() { dropTarget_.reset(); }
+
+void Photos::cancel() {
+  stop_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (child_ > 0) ::kill(child_, SIGTERM);
+  }
+  // Waiting for a drop only: nothing runs, so the answer is given here.
+  if (pending_ && !worker_.joinable()) {
+    if (pending_->onDone) immediate_.emplace_back(std::move(pending_->onDone), PhotoResult{});
+    pending_.reset();
+  }
 }
 
 void Photos::runProgram(std::vector<std::string> argv, bool readsPath, std::string producedFile) {
   int fds[2] = {-1, -1};
   if (::pipe2(fds, O_CLOEXEC) != 0) {
-    answerLater({}, "[photos] cannot start " + argv[0]);
+    answerLater({false, {}, "cannot start " + argv[0]}, "[photos] cannot start " + argv[0]);
     return;
   }
   posix_spawn_file_actions_t actions;
@@ -224,52 +283,64 @@ void Photos::runProgram(std::vector<std::string> argv, bool readsPath, std::stri
   if (rc != 0) {
     ::close(fds[0]);
     if (!producedFile.empty()) ::unlink(producedFile.c_str());
-    answerLater({}, "[photos] cannot start " + argv[0]);
+    answerLater({false, {}, "cannot start " + argv[0]}, "[photos] cannot start " + argv[0]);
     return;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
     child_ = pid;
+    chooserOpen_ = readsPath;
   }
   std::string target = pending_->target;
+  const int maxSide = pending_->maxSide;
   std::string program = argv[0];
-  worker_ = std::thread([this, fd = fds[0], pid, readsPath, producedFile, target, program] {
-    SdlThreadCleanup cleanup;
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < 65536)
-      out.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
-    }
-    int status = 0;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ::waitpid(pid, &status, 0);
-      child_ = -1;
-    }
-    bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    std::string source = producedFile;
-    if (readsPath) {
-      source = out.substr(0, out.find('\n'));
-      if (!exited || source.empty()) {  // the user closed the chooser
-        answerLater({}, {});
-        return;
-      }
-    } else if (!exited || !fileExists(source)) {
-      ::unlink(source.c_str());
-      answerLater({}, "[photos] the camera took no picture (" + program + ")");
-      return;
-    }
-    std::string error;
-    bool ok = savePhotoAsJpeg(source, target, &error);
-    if (!producedFile.empty()) ::unlink(producedFile.c_str());
-    answerLater(PhotoResult{ok, ok ? target : std::string()},
-                ok ? std::string() : "[photos] " + error);
-  });
+  worker_ =
+      std::thread([this, fd = fds[0], pid, readsPath, producedFile, target, program, maxSide] {
+        SdlThreadCleanup cleanup;
+        std::string out;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() < 65536)
+          out.append(buf, static_cast<size_t>(n));
+        ::close(fd);
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 &&
+               errno == EINTR) {
+        }
+        int status = 0;
+        std::string dropped;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ::waitpid(pid, &status, 0);
+          child_ = -1;
+          chooserOpen_ = false;
+          dropped.swap(droppedInstead_);
+        }
+        bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::string source = producedFile;
+        if (!dropped.empty()) {
+          source = dropped;
+        } else if (readsPath) {
+          source = out.substr(0, out.find('\n'));
+          if (!exited || source.empty()) {  // the user closed the chooser
+            answerLater({}, {});
+            return;
+          }
+        } else if (!exited || !fileExists(source)) {
+          ::unlink(source.c_str());
+          if (stop_) {
+            answerLater({}, {});
+            return;
+          }
+          answerLater({false, {}, "the camera took no picture (" + program + ")"},
+                      "[photos] the camera took no picture (" + program + ")");
+          return;
+        }
+        std::string line;
+        PhotoResult r = prepared(source, target, maxSide, &line);
+        if (!producedFile.empty()) ::unlink(producedFile.c_str());
+        answerLater(std::move(r), std::move(line));
+      });
 }
 
 void Photos::pump() {

@@ -7,15 +7,15 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
-#include "support/logcapture.h"
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/system/camera.h"
 #include "engine/system/folders.h"
+#include "support/logcapture.h"
 
 namespace fs = std::filesystem;
 using engine::PhotoResult;
@@ -178,6 +178,96 @@ TEST_F(PhotosTest, LeavingWhileAChooserIsOpenEndsIt) {
   p.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
       << "the chooser was not ended";
+}
+
+}  // namespace
+
+namespace {
+
+class PhotoAnswers : public PhotosTest {
+ protected:
+  std::optional<PhotoResult> got;
+  engine::PhotoCallback keep() {
+    got.reset();
+    return [this](const PhotoResult& r) { got = r; };
+  }
+};
+
+TEST_F(PhotoAnswers, ADropWhileAScreenTakesPhotosIsTheChosenPhoto) {
+  photos.setChooserCommand({});
+  photos.setDropTarget(dir + "/tmp", "custom.jpg", keep());
+  photos.fileDropped(picture);
+  ASSERT_TRUE(wait(got));
+  EXPECT_TRUE(got->completed);
+  EXPECT_EQ(jpegSize(dir + "/tmp/custom.jpg"), std::make_pair(300, 200));
+
+  // Once the screen has gone, drops are ignored again.
+  photos.clearDropTarget();
+  fs::remove(dir + "/tmp/custom.jpg");
+  LogCapture log;
+  photos.fileDropped(picture);
+  photos.pump();
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"[photos] dropped file ignored: no photo was asked for"});
+  EXPECT_FALSE(fs::exists(dir + "/tmp/custom.jpg"));
+}
+
+TEST_F(PhotoAnswers, ADropWhileTheChooserIsOpenClosesItAndIsTheChoice) {
+  photos.setChooserCommand({"/bin/sleep", "30"});
+  photos.selectPhoto(dir + "/tmp", "custom.jpg", keep());
+  photos.fileDropped(picture);
+  ASSERT_TRUE(wait(got)) << "the chooser was not ended";
+  EXPECT_TRUE(got->completed);
+  EXPECT_EQ(jpegSize(dir + "/tmp/custom.jpg"), std::make_pair(300, 200));
+}
+
+TEST_F(PhotoAnswers, ACancelClosesTheChooserAndAnswersAsTheUserClosingIt) {
+  photos.setChooserCommand({"/bin/sleep", "30"});
+  photos.selectPhoto(dir + "/tmp", "custom.jpg", keep());
+  photos.cancel();
+  ASSERT_TRUE(wait(got));
+  EXPECT_FALSE(got->completed);
+  EXPECT_TRUE(got->error.empty());
+  EXPECT_FALSE(photos.isBusy());
+}
+
+TEST_F(PhotoAnswers, UnusablePicturesAndFailedCamerasSayWhyButACancelDoesNot) {
+  std::ofstream(dir + "/tmp/custom.jpg") << "OLD PHOTO";
+  std::ofstream(dir + "/notes.txt") << "not a picture";
+  photos.setChooserCommand({"/bin/echo", dir + "/notes.txt"});
+  photos.selectPhoto(dir + "/tmp", "custom.jpg", keep());
+  ASSERT_TRUE(wait(got));
+  EXPECT_FALSE(got->completed);
+  EXPECT_NE(got->error.find("not a picture"), std::string::npos) << got->error;
+
+  photos.setChooserCommand({"/bin/false"});
+  photos.selectPhoto(dir + "/tmp", "custom.jpg", keep());
+  ASSERT_TRUE(wait(got));
+  EXPECT_TRUE(got->error.empty());
+
+  // A capture device that is no camera, read through Video4Linux (no camera program).
+  photos.setCameraCommand({});
+  std::ofstream(dir + "/dev/video0") << "";
+  LogCapture log;
+  photos.capturePhoto(dir + "/tmp", "custom.jpg", keep());
+  ASSERT_TRUE(wait(got));
+  EXPECT_FALSE(got->completed);
+  EXPECT_NE(got->error.find("not a camera"), std::string::npos) << got->error;
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("video0"), std::string::npos) << log.lines[0];
+  EXPECT_EQ(engine::readFile(dir + "/tmp/custom.jpg"), "OLD PHOTO");
+}
+
+TEST(CaptureDevices, NumberedInOrderOthersLast) {
+  const fs::path dev = fs::path(FABULA_TEST_OUT) / "photos" / "devices";
+  fs::remove_all(dev);
+  fs::create_directories(dev);
+  for (const char* n : {"video10", "video2", "videox", "audio0", "video0"})
+    std::ofstream(dev / n) << "";
+  std::vector<std::string> names;
+  for (const auto& p : engine::captureDevices(dev.string()))
+    names.push_back(fs::path(p).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"video0", "video2", "video10", "videox"}));
 }
 
 }  // namespace

@@ -130,21 +130,44 @@ TEST_F(ChoiceTest, AScrollDragIsNoTap) {
   EXPECT_EQ(sink->count("choose_puzzle"), 0);
 }
 
-TEST_F(ChoiceTest, ButtonsOfScreensNotYetThereReportAndLeaveTheScreenWorking) {
-  auto screen = show();
+TEST_F(ChoiceTest, EveryButtonOpensItsScreenAndTheBackKeyReturnsToAWorkingChoiceScreen) {
+  struct Case {
+    float x, y;
+    const char* overlay;  // or, when null, the full screen it goes to
+    const char* screen;
+    const char* event;
+  } cases[] = {
+      {245, 445, "camerapopup", nullptr, "custom_puzzle_button"},
+      {792, 98, "parentalgate", nullptr, nullptr},
+      {481.5f, 457, "readbookpopup", nullptr, nullptr},
+      {718, 445, nullptr, "shop", "shop_button"},
+  };
+  show();
   harness->wait(100);
-  harness->tap(245, 445);  // photo puzzle
-  harness->wait(300);
-  harness->tap(792, 98);  // parents area
-  harness->wait(300);
-  harness->tap(481.5f, 457);  // the cover
-  harness->wait(300);
-  harness->tap(718, 445);  // more apps
-  harness->wait(400);
-  EXPECT_EQ(scenes().getSceneName("current"), "choosepuzzle");
-  EXPECT_EQ(sink->count("custom_puzzle_button"), 1);
-  EXPECT_EQ(sink->count("shop_button"), 1);
-  EXPECT_EQ(plays("tap"), 4);
+  for (const auto& c : cases) {
+    const int taps = plays("tap");
+    harness->tap(c.x, c.y);
+    if (c.overlay) {
+      EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("overlay") == c.overlay; }, 1000)) << c.overlay;
+    } else {
+      EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("current") == c.screen; }, 1000)) << c.screen;
+    }
+    EXPECT_EQ(plays("tap"), taps + 1) << (c.overlay ? c.overlay : c.screen);
+    if (c.event) EXPECT_EQ(sink->count(c.event), 1) << c.event;
+    // The back key, pressed again while anything still stands (the shop's offline alert first).
+    auto home = [&] {
+      return scenes().getSceneName("current") == "choosepuzzle" && scenes().getSceneName("overlay").empty() &&
+             !scenes().isTransitioning();
+    };
+    for (int presses = 0; presses < 3 && !home(); ++presses) {
+      harness->wait(1300);  // a popup's entrance
+      harness->key("back");
+      runUntil(home, 1000);
+    }
+    EXPECT_TRUE(home())
+        << "back from " << (c.overlay ? c.overlay : c.screen) << ": " << scenes().getSceneName("current") << "|"
+        << scenes().getSceneName("overlay");
+  }
   harness->tap(122 + 356, 630 + 140);  // puzzle 2 still opens
   EXPECT_TRUE(
       runUntil([&] { return scenes().getSceneName("overlay") == "chooselevelpopup"; }, 1000));

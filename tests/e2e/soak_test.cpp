@@ -142,6 +142,17 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
         continue;
       }
     }
+    // Now and then the level popup's play button, so the jigsaw runs reach the board.
+    if (!tale && scenes.getSceneName("overlay") == "chooselevelpopup" && !scenes.isTransitioning() && rng() % 8 == 0) {
+      if (auto c = centreOfNamed(scenes.stage(), "playbutton")) {
+        engine::input().touch(engine::TouchPhase::Began, c->x, c->y, 0);
+        frame();
+        engine::input().touch(engine::TouchPhase::Ended, c->x, c->y, 0);
+        frame();
+        frames += 2;
+        continue;
+      }
+    }
     const bool reading = scenes.getSceneName("current") == "bookscene" || scenes.getSceneName("current") == "loading";
     const bool last = fabula::gBookManager && !fabula::gBookManager->pScenes.empty() &&
                       fabula::gBookManager->pCurrentScene == static_cast<int>(fabula::gBookManager->pScenes.size());
@@ -160,9 +171,12 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
       frames += 2;
       continue;
     }
-    // The jigsaw runs leave the picture book soon, so the input keeps reaching the board.
-    const std::string above = scenes.getSceneName("overlay");
-    if (!tale && (reading || above == "readbookpopup" || above == "browser") && rng() % 3 == 0) {
+    // The jigsaw runs leave the picture book and the parents' and photo screens soon, so the
+    // input keeps reaching the board.
+    const std::string above = scenes.getSceneName("overlay"), below = scenes.getSceneName("current");
+    const bool elsewhere = reading || below == "shop" || below == "parentsarea" || above == "readbookpopup" ||
+                           above == "browser" || above == "parentalgate" || above == "camerapopup";
+    if (!tale && elsewhere && rng() % 3 == 0) {
       engine::input().key("back");
       frame();
       ++frames;

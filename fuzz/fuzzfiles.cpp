@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/log.h"
@@ -15,7 +16,13 @@ const std::string& setUp() {
     char pattern[] = "/tmp/fabula-fuzz-XXXXXX";
     const char* dir = mkdtemp(pattern);
     if (!dir) fail("cannot make a temporary folder");
-    std::string d(dir);
+    static std::string made(dir);
+    // Fork mode starts many processes: each removes its own folder when it ends.
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    const std::string& d = made;
     engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
     engine::folders().setDocumentsDir(d + "/documents");
     engine::folders().setTemporaryDir(d + "/temporary");
@@ -34,6 +41,12 @@ std::string writeDocument(std::string_view name, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) fail("cannot write " + path);
   return path;
+}
+
+void clearDocuments() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(setUp(), ec))
+    std::filesystem::remove_all(entry.path(), ec);
 }
 
 void fail(const std::string& why) {

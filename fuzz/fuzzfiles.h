@@ -11,6 +11,9 @@ namespace fuzz {
 
 // Once per process; returns the documents folder.
 const std::string& setUp();
+// Removes every file of the documents folder, so that what one input left behind (a damaged
+// copy kept aside) cannot change how the next one runs.
+void clearDocuments();
 // Writes the bytes to a file in the documents folder and returns its full path.
 std::string writeDocument(std::string_view name, std::string_view bytes);
 // Stops the run with a message (libFuzzer keeps the input).

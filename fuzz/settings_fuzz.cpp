@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& docs = fuzz::setUp();
+  fuzz::clearDocuments();
   if (size == 0) return 0;
   const bool taleId = data[0] & 1;
   std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.setResourceDir(taleId ? docs : assets);
   second.init();
   f.setResourceDir(assets);
-  if (second.serialize() != written) fuzz::fail("settings do not survive a restart:\n" + written + "\n---\n" + second.serialize());
+  if (second.serialize() != written)
+    fuzz::fail("settings do not survive a restart:\n" + written + "\n---\n" + second.serialize());
   return 0;
 }

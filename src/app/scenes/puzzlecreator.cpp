@@ -26,7 +26,8 @@ engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::G
   engine::ImagePtr picture;
   if (puzzleId == "custom") {
     // Where the photo leaves bands, the pieces show the screen's background colour.
-    auto backdrop = engine::Rectangle::create(static_cast<float>(kPictureWidth), static_cast<float>(kPictureHeight));
+    auto backdrop = engine::Rectangle::create(static_cast<float>(kPictureWidth),
+                                              static_cast<float>(kPictureHeight));
     backdrop->setFillColor({0, 0, 0, 1});
     backdrop->setAnchor(0, 0);
     into->insert(backdrop);
@@ -49,7 +50,8 @@ engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::G
     }
   } else {
     const std::string tale = gConfig ? gConfig->pTaleId : std::string();
-    picture = engine::Image::create("library/" + tale + "/page" + puzzleId + ".jpg", kPictureWidth, kPictureHeight);
+    picture = engine::Image::create("library/" + tale + "/page" + puzzleId + ".jpg", kPictureWidth,
+                                    kPictureHeight);
     picture->setAnchor(0, 0);
     picture->setPosition(0, 0);
   }
@@ -79,7 +81,8 @@ std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, fl
     for (int k = 0; k < out; ++k) {
       const double c = std::clamp((k + 0.5) * step - 0.5, 0.0, in - 1.0);
       const int i0 = static_cast<int>(c);
-      t[static_cast<size_t>(k)] = {i0, std::min(i0 + 1, in - 1), static_cast<int>(std::lround((c - i0) * 256))};
+      t[static_cast<size_t>(k)] = {i0, std::min(i0 + 1, in - 1),
+                                   static_cast<int>(std::lround((c - i0) * 256))};
     }
     return t;
   };
@@ -99,7 +102,8 @@ std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, fl
       const Tap& c = cols[static_cast<size_t>(x)];
       const int* p0 = &row[static_cast<size_t>(c.i0) * 4];
       const int* p1 = &row[static_cast<size_t>(c.i1) * 4];
-      for (int ch = 0; ch < 4; ++ch) o[x * 4 + ch] = static_cast<uint8_t>((p0[ch] * (256 - c.w) + p1[ch] * c.w + 32768) >> 16);
+      for (int ch = 0; ch < 4; ++ch)
+        o[x * 4 + ch] = static_cast<uint8_t>((p0[ch] * (256 - c.w) + p1[ch] * c.w + 32768) >> 16);
     }
   }
   return out;
@@ -120,8 +124,10 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
   // The frame is drawn and read back once; every piece is then copied out of those pixels on
   // the device pixel grid (a shift of under one pixel), which costs next to nothing.
   const float scale = renderer->viewScale() > 0 ? renderer->viewScale() : 1;
-  const engine::Rect frameRect{0, 0, static_cast<float>(kPictureWidth), static_cast<float>(kPictureHeight)};
-  std::optional<engine::Pixels> frame = illustration ? composeFrame(*illustration, scale) : std::nullopt;
+  const engine::Rect frameRect{0, 0, static_cast<float>(kPictureWidth),
+                               static_cast<float>(kPictureHeight)};
+  std::optional<engine::Pixels> frame =
+      illustration ? composeFrame(*illustration, scale) : std::nullopt;
   if (!frame) {
     auto frameTexture = engine::captureRect(*renderer, picture, frameRect);
     if (frameTexture) frame = engine::readPixels(*frameTexture);
@@ -131,23 +137,26 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
   std::vector<uint8_t> buffer;
   for (size_t i = 1; i <= n; ++i) {
     const XmlNode& item = *items[n - i];
-    const float left = static_cast<float>(item.attrNumber("@left").value_or(0));
-    const float top = static_cast<float>(item.attrNumber("@top").value_or(0));
-    const float width = static_cast<float>(item.attrNumber("@width").value_or(0));
-    const float height = static_cast<float>(item.attrNumber("@height").value_or(0));
-    // A damaged layout may ask for any rectangle: one that is not finite, larger than a
-    // capture can be or far off the frame gets an empty piece instead of a huge buffer.
+    const double left = item.attrNumber("@left").value_or(0);
+    const double top = item.attrNumber("@top").value_or(0);
+    const double width = item.attrNumber("@width").value_or(0);
+    const double height = item.attrNumber("@height").value_or(0);
+    // Read as doubles and checked whole before any cast: a damaged layout may ask for any
+    // rectangle, and one that is not finite, larger than a capture can be or far off the
+    // frame gets an empty piece (one line) instead of a huge buffer.
     const float limit = 16384 / scale;
-    if (!(std::abs(left) < limit && std::abs(top) < limit && width > 0 && width <= limit && height > 0 &&
-          height <= limit)) {
+    if (!(std::abs(left) < limit && std::abs(top) < limit && width > 0 && width <= limit &&
+          height > 0 && height <= limit)) {
       engine::log("[Puzzle Creator] - Warning: layout item " + std::to_string(n - i + 1) +
                   " has an unusable rectangle; its piece stays empty");
-      const bool finite = std::isfinite(width) && std::isfinite(height);
-      pieces.push_back(engine::Image::fromTexture(nullptr, finite ? width : 0, finite ? height : 0));
+      const bool usable = std::abs(width) <= limit && std::abs(height) <= limit;
+      pieces.push_back(engine::Image::fromTexture(nullptr, usable ? static_cast<float>(width) : 0,
+                                                  usable ? static_cast<float>(height) : 0));
       continue;
     }
     engine::TexturePtr texture;
-    const int pw = static_cast<int>(std::lround(width * scale)), ph = static_cast<int>(std::lround(height * scale));
+    const int pw = static_cast<int>(std::lround(width * scale)),
+              ph = static_cast<int>(std::lround(height * scale));
     if (frame && pw > 0 && ph > 0) {
       const int x0 = static_cast<int>(std::lround((left - width / 2) * scale));
       const int y0 = static_cast<int>(std::lround((top - height / 2) * scale));
@@ -155,14 +164,17 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
       // Only the part inside the frame has pixels; the rest stays transparent.
       const int fromX = std::max(0, x0), toX = std::min(frame->w, x0 + pw);
       for (int y = std::max(0, y0); y < std::min(frame->h, y0 + ph) && fromX < toX; ++y)
-        std::memcpy(&buffer[(static_cast<size_t>(y - y0) * pw + (fromX - x0)) * 4], frame->at(fromX, y),
-                    static_cast<size_t>(toX - fromX) * 4);
+        std::memcpy(&buffer[(static_cast<size_t>(y - y0) * pw + (fromX - x0)) * 4],
+                    frame->at(fromX, y), static_cast<size_t>(toX - fromX) * 4);
       texture = engine::Texture::fromPixels(pw, ph, buffer.data(), scale);
     } else {
-      const engine::Rect rect{left - width / 2, top - height / 2, left + width / 2, top + height / 2};
+      const engine::Rect rect{
+          static_cast<float>(left - width / 2), static_cast<float>(top - height / 2),
+          static_cast<float>(left + width / 2), static_cast<float>(top + height / 2)};
       texture = engine::captureRect(*renderer, picture, rect);
     }
-    pieces.push_back(texture ? engine::Image::fromTexture(texture) : engine::Image::fromTexture(nullptr, width, height));
+    pieces.push_back(texture ? engine::Image::fromTexture(texture)
+                             : engine::Image::fromTexture(nullptr, width, height));
   }
   return pieces;
 }
@@ -193,15 +205,17 @@ void PuzzleCreator::show(engine::Phase phase, const engine::SceneParams&) {
 void PuzzleCreator::createPuzzle() {
   pPieces.clear();
   // The board reports a missing layout; here it only means there is nothing to cut.
-  auto doc = XMLParser::newParser().readFile(std::string(kLayoutsPath) + layoutFileName(pColumns, pRows));
+  auto doc =
+      XMLParser::newParser().readFile(std::string(kLayoutsPath) + layoutFileName(pColumns, pRows));
   const XmlNode* layout = doc ? doc.document->first("layout") : nullptr;
   if (!layout) return;
   // The cutter's own group at the content area's top-left corner: no canvas offset.
   auto frame = engine::Group::create();
   view->insert(frame);
   auto picture = drawPuzzlePicture(pPuzzleId, frame);
-  pPieces = capturePieces(*layout, *frame,
-                          pPuzzleId == "custom" ? nullptr : dynamic_cast<const engine::Image*>(picture.get()));
+  pPieces = capturePieces(
+      *layout, *frame,
+      pPuzzleId == "custom" ? nullptr : dynamic_cast<const engine::Image*>(picture.get()));
   frame->removeSelf();
 }
 

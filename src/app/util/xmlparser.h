@@ -138,7 +138,8 @@ using XmlParser = XMLParser;
 
 // A text read as a number the way the description files write them: optional white space
 // around a decimal number (sign, fraction, exponent) or a "0x" hexadecimal whole number.
-// Anything else, including "nan" and "inf", is no number.
+// Anything else, including "nan", "inf" and a number too large for a double, is no number.
+// Readers that use the value bound it with boundedNumber (boundednumber.h).
 std::optional<double> toNumber(std::string_view text);
 
 // Escapes only what would break the markup when the text is read back: "&" and "<" in

@@ -1,11 +1,13 @@
 // The headless harness and its script driver; see harness.h.
 #include "engine/app/harness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "engine/app/app.h"
+#include "engine/core/bounded.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
@@ -16,17 +18,24 @@
 
 namespace engine {
 namespace {
-bool number(const std::string& s, float& out) {
+// Coordinates far off the canvas are still a finger somewhere; beyond this they are a typo,
+// and a float could not hold them.
+constexpr NumberRange kCoordinateRange{-1e6, 1e6};
+// A script waits or drags for at most ten minutes of virtual time (18000 frames).
+constexpr NumberRange kTimeRange{0, 600'000};
+
+bool number(const std::string& s, double& out) {
   if (s.empty()) return false;
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
-  out = static_cast<float>(v);
+  if (end != s.c_str() + s.size() || std::isnan(v)) return false;
+  out = v;
   return true;
 }
 
 int framesFor(double ms) {
   if (!(ms > 0)) return 0;
+  ms = std::min(ms, kTimeRange.max);
   return std::max(1, static_cast<int>(std::lround(ms / kFrameMs)));
 }
 }  // namespace
@@ -47,7 +56,8 @@ Harness::Harness(int w, int h, uint32_t seed, std::string outDir) : outDir_(std:
   displayConfig() = config_;
   textures().setPixelScale(config_.pixelScale);
   renderer_ = Renderer::createHeadless(config_.pixelWidth, config_.pixelHeight);
-  if (renderer_) renderer_->setView(config_.pixelScale, config_.screenOriginX, config_.screenOriginY);
+  if (renderer_)
+    renderer_->setView(config_.pixelScale, config_.screenOriginX, config_.screenOriginY);
   runtime().clock().setMode(Clock::Mode::Virtual);
   seedRandom(seed);
   input().reset();
@@ -121,7 +131,8 @@ std::string Harness::shot(const std::string& name) {
   std::string file = name;
   if (file.size() < 4 || file.substr(file.size() - 4) != ".png") file += ".png";
   const std::string path = outDir_.empty() ? file : joinPath(outDir_, file);
-  if (const size_t slash = path.find_last_of('/'); slash != std::string::npos) makeDirs(path.substr(0, slash));
+  if (const size_t slash = path.find_last_of('/'); slash != std::string::npos)
+    makeDirs(path.substr(0, slash));
   if (!renderer_->saveScreenshot(*runtime().scenes().stage(), path)) return {};
   return path;
 }
@@ -158,23 +169,39 @@ bool Harness::command(const std::string& raw, int n, bool& failed) {
   for (std::string t; ws >> t;) w.push_back(t);
   if (w.empty()) return true;
   const std::string where = "Script line " + std::to_string(n) + ": ";
-  auto numbers = [&](size_t count, float* out) {
+  auto numbers = [&](size_t count, double* out) {
     if (w.size() != count + 1) return false;
     for (size_t i = 0; i < count; ++i)
       if (!number(w[i + 1], out[i])) return false;
     return true;
   };
-  float v[5];
+  double v[5];
+  auto time = [&](double ms, std::string_view word) {
+    return clamped(ms, kTimeRange, "script", word, w.back());
+  };
+  auto coordinates = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      if (!kCoordinateRange.contains(v[i])) {
+        logOutOfRange("script", "line " + std::to_string(n) + " coordinate", w[i + 1],
+                      kCoordinateRange, "the line is skipped");
+        return false;
+      }
+    return true;
+  };
+  auto at = [&](size_t i) { return static_cast<float>(v[i]); };
   const std::string& c = w[0];
   if (c == "wait") {
-    if (!numbers(1, v) || v[0] < 0) return log(where + "\"wait\" needs a time in ms, e.g. wait 500"), false;
-    wait(v[0]);
+    if (!numbers(1, v) || v[0] < 0)
+      return log(where + "\"wait\" needs a time in ms, e.g. wait 500"), false;
+    wait(time(v[0], "wait on line " + std::to_string(n)));
   } else if (c == "tap") {
-    if (!numbers(2, v)) return log(where + "\"tap\" needs X Y, e.g. tap 480 666"), false;
-    tap(v[0], v[1]);
+    if (!numbers(2, v) || !coordinates(2))
+      return log(where + "\"tap\" needs X Y, e.g. tap 480 666"), false;
+    tap(at(0), at(1));
   } else if (c == "drag") {
-    if (!numbers(5, v) || v[4] < 0) return log(where + "\"drag\" needs X1 Y1 X2 Y2 MS"), false;
-    drag(v[0], v[1], v[2], v[3], v[4]);
+    if (!numbers(5, v) || v[4] < 0 || !coordinates(4))
+      return log(where + "\"drag\" needs X1 Y1 X2 Y2 MS"), false;
+    drag(at(0), at(1), at(2), at(3), time(v[4], "drag time on line " + std::to_string(n)));
   } else if (c == "shot") {
     if (w.size() != 2) return log(where + "\"shot\" needs one name"), false;
     // An absolute name would be joined as is, landing outside the output folder.

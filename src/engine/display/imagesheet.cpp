@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "engine/core/bounded.h"
 #include "engine/core/log.h"
 #include "engine/system/folders.h"
 
@@ -16,10 +17,19 @@ std::string dirOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// Frame data describes pictures of at most a few thousand pixels a side; far beyond that a
+// number is damage, and no float or pixel index could hold it.
+constexpr NumberRange kPixelRange{-1e5, 1e5};
+constexpr NumberRange kScaleRange{1e-3, 1e3};
+// The sheet being read, named in the line about a bad number.
+thread_local std::string tReading;
+
 bool number(const Json& obj, const char* key, float& out) {
   auto it = obj.find(key);
   if (it == obj.end() || !it->is_number()) return false;
-  out = it->get<float>();
+  auto v = bounded(it->get<double>(), kPixelRange, tReading, key);
+  if (!v) return false;
+  out = static_cast<float>(*v);
   return true;
 }
 
@@ -37,16 +47,17 @@ bool rect(const Json& parent, const char* key, float& x, float& y, float& w, flo
 float metaScale(const Json& meta) {
   auto it = meta.find("scale");
   if (it == meta.end()) return 1;
-  float s = 1;
+  double s = 1;
   if (it->is_number()) {
-    s = it->get<float>();
+    s = it->get<double>();
   } else if (it->is_string()) {
     const std::string t = it->get<std::string>();
     char* end = nullptr;
-    s = std::strtof(t.c_str(), &end);
+    s = std::strtod(t.c_str(), &end);
     if (end == t.c_str()) s = 0;
   }
-  return s > 0 ? s : 1;
+  if (!(s > 0)) return 1;  // a packer's "no scale"
+  return static_cast<float>(bounded(s, kScaleRange, tReading, "meta.scale").value_or(1));
 }
 
 // One frame's record; `sx`, `sy` turn frame-data pixels into texture pixels, `unit` turns
@@ -103,6 +114,7 @@ std::shared_ptr<ImageSheet> ImageSheet::fromJson(const Json& data, const std::st
     return nullptr;
   }
   std::shared_ptr<ImageSheet> sheet(new ImageSheet());
+  tReading = what;
   static const Json kEmpty = Json::object();
   auto metaIt = data.find("meta");
   const Json& meta = metaIt != data.end() && metaIt->is_object() ? *metaIt : kEmpty;

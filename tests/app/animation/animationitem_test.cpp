@@ -372,7 +372,8 @@ TEST_F(Animation, TheSceneLayerBuildsIt) {
 // The figure's group has no anchor of its own: whatever anchor the description gives, the
 // sprite's centre stays on the item's position, as a button's does.
 TEST_F(Animation, AnchorsLeaveTheFigureCentredOnItsPosition) {
-  for (const char* anchors : {"", "anchorx=\"0\" anchory=\"0\"", "anchorx=\"1\" anchory=\"0.25\""}) {
+  for (const char* anchors :
+       {"", "anchorx=\"0\" anchory=\"0\"", "anchorx=\"1\" anchory=\"0.25\""}) {
     SCOPED_TRACE(anchors);
     auto doc = fabula::XMLParser().ParseXmlText(
         "<layer>" +
@@ -393,3 +394,50 @@ TEST_F(Animation, AnchorsLeaveTheFigureCentredOnItsPosition) {
 }
 
 }  // namespace
+
+// Sequence numbers and the frame rate read from the description: extreme values (that once
+// reached an int or a pass time unchecked) give the default with one line each.
+TEST_F(Animation, ExtremeSequenceNumbersGiveTheDefaultAndOneLine) {
+  struct Case {
+    const char* attr;
+    int start, count, loopCount;
+  } cases[] = {
+      {"start=\"1e300\"", 1, 12, 0},
+      {"start=\"-4\"", 1, 12, 0},
+      {"framecount=\"3e9\"", 1, 1, 0},
+      {"framecount=\"-12\"", 1, 1, 0},
+      {"loopcount=\"1e10\"", 1, 12, 0},
+      {"loopcount=\"-1\"", 1, 12, 0},
+      {"loopcount=\"0x7FFFFFFFFF\"", 1, 12, 0},
+  };
+  anim = make(kFigure);
+  for (const auto& c : cases) {
+    std::string attrs = c.attr;
+    if (attrs.rfind("start", 0) != 0) attrs += " start=\"1\"";
+    if (attrs.rfind("framecount", 0) != 0) attrs += " framecount=\"12\"";
+    auto doc =
+        fabula::XMLParser().ParseXmlText("<sequence name=\"s\" sheet=\"chispa\" " + attrs + " />");
+    lines.clear();
+    auto s = anim->createSequence(*doc.document->child("sequence")[0]);
+    EXPECT_EQ(s.start, c.start) << c.attr;
+    EXPECT_EQ(s.count, c.count) << c.attr;
+    EXPECT_EQ(s.loopCount, c.loopCount) << c.attr;
+    EXPECT_EQ(lines.size(), 1u) << c.attr;
+  }
+  anim->destroy();
+  for (const char* fps :
+       {"framessecond=\"1e300\"",
+        "framessecond=\"0x"
+        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+        "FFFFFFFFFFFFFFFFFFFFF\""}) {
+    lines.clear();
+    anim =
+        make(item(fps, "<sequence name=\"s\" sheet=\"chispa\" start=\"1\" framecount=\"12\" />"));
+    EXPECT_DOUBLE_EQ(anim->pFramesSecond, 15) << fps;
+    EXPECT_EQ(lines.size(), 1u) << fps;
+    anim->destroy();
+  }
+  anim.reset();
+}

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/booksystem/scenelayer.h"
 #include "../scenelayer/support.h"
+#include "app/core/booksystem/scenelayer.h"
 
 using fabula::SimpleTextItem;
 using scenetest::element;
@@ -14,11 +14,14 @@ namespace {
 
 class SimpleTextItemTest : public scenetest::SceneTest {
  protected:
-  std::shared_ptr<SimpleTextItem> make(const std::string& attrs, const std::string& text = "Hello") {
+  std::shared_ptr<SimpleTextItem> make(const std::string& attrs,
+                                       const std::string& text = "Hello") {
     auto item = std::make_shared<SimpleTextItem>();
     item->build("t",
-                element("<item type=\"simpletext\" id=\"t\" " + attrs + "><translation lang=\"es\">Hola</translation>"
-                        "<translation lang=\"en\">" + text + "</translation></item>",
+                element("<item type=\"simpletext\" id=\"t\" " + attrs +
+                            "><translation lang=\"es\">Hola</translation>"
+                            "<translation lang=\"en\">" +
+                            text + "</translation></item>",
                         "item"),
                 "", engine::Folder::Resource, nullptr);
     return item;
@@ -52,7 +55,9 @@ TEST_F(SimpleTextItemTest, DefaultsWhiteSizeFourteenCentredHungFromTheTop) {
 }
 
 TEST_F(SimpleTextItemTest, AttributesOverrideTheDefaults) {
-  auto item = make("font=\"Andika\" fontsize=\"30\" color=\"#FF8000\" width=\"200\" rotation=\"-10\" align=\"left\"");
+  auto item = make(
+      "font=\"Andika\" fontsize=\"30\" color=\"#FF8000\" width=\"200\" rotation=\"-10\" "
+      "align=\"left\"");
   const auto& text = item->pMultiLineText;
   EXPECT_EQ(text->font(), "Andika");
   EXPECT_FLOAT_EQ(text->fontSize(), 30);
@@ -68,11 +73,15 @@ TEST_F(SimpleTextItemTest, AlignmentsChooseTheAnchor) {
     const char* vertical;
     float ax, ay;
   };
-  const Case cases[] = {{"left", "top", 0, 0},          {"center", "center", 0.5, 0.5}, {"right", "bottom", 1, 1},
-                        {"right", "middle", 1, 0},      {"left", "bottom", 0, 1}};
+  const Case cases[] = {{"left", "top", 0, 0},
+                        {"center", "center", 0.5, 0.5},
+                        {"right", "bottom", 1, 1},
+                        {"right", "middle", 1, 0},
+                        {"left", "bottom", 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.align) + "/" + c.vertical);
-    auto item = make(std::string("align=\"") + c.align + "\" verticalalign=\"" + c.vertical + "\" shadow=\"1\"");
+    auto item = make(std::string("align=\"") + c.align + "\" verticalalign=\"" + c.vertical +
+                     "\" shadow=\"1\"");
     EXPECT_FLOAT_EQ(item->pMultiLineText->anchorX(), c.ax);
     EXPECT_FLOAT_EQ(item->pMultiLineText->anchorY(), c.ay);
     EXPECT_FLOAT_EQ(item->pMultiLineTextShadow->anchorX(), c.ax);
@@ -118,10 +127,11 @@ TEST_F(SimpleTextItemTest, ShadowIsABlackCopyUnderTheText) {
 
 TEST_F(SimpleTextItemTest, ChangeTextKeepsTheAlignmentPoint) {
   fabula::SceneLayer layer;
-  layer.build(*element("<layer><item type=\"simpletext\" id=\"t\" left=\"700\" top=\"400\" width=\"300\" "
-                       "fontsize=\"30\" align=\"right\" verticalalign=\"bottom\" shadow=\"1\">"
-                       "<translation lang=\"en\">Short</translation></item></layer>"),
-              "s", nullptr, "", engine::Folder::Resource);
+  layer.build(
+      *element("<layer><item type=\"simpletext\" id=\"t\" left=\"700\" top=\"400\" width=\"300\" "
+               "fontsize=\"30\" align=\"right\" verticalalign=\"bottom\" shadow=\"1\">"
+               "<translation lang=\"en\">Short</translation></item></layer>"),
+      "s", nullptr, "", engine::Folder::Resource);
   auto item = std::static_pointer_cast<SimpleTextItem>(layer.getItemById("t")->item);
   const auto before = item->pMultiLineText->contentBounds();
   const auto shadowBefore = item->pMultiLineTextShadow->contentBounds();
@@ -150,4 +160,22 @@ TEST_F(SimpleTextItemTest, DestroyRemovesTextShadowAndGroup) {
   EXPECT_FALSE(item->pDisplayGroup);
   item->changeText("after");  // harmless once destroyed
   item->setTextColor(0, 0, 0);
+}
+
+// A wrap width (or font size) no text can have keeps the default, with one line; it once
+// reached hit testing and drawing as a width of billions.
+TEST_F(SimpleTextItemTest, ExtremeWidthsKeepTheDefaultWithOneLine) {
+  for (const char* attr :
+       {"width=\"3e9\"", "width=\"-1\"", "width=\"1e300\"",
+        "width="
+        "\"0xFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+        "FFFFFFFFFFFFFFFFFFF\""}) {
+    lines.clear();
+    auto item = make(attr);
+    EXPECT_DOUBLE_EQ(item->pWidth, 500) << attr;
+    EXPECT_EQ(lines.size(), 1u) << attr;
+    item->destroy();
+  }
 }

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../scenelayer/support.h"
 #include "app/core/booksystem/scenelayer.h"
 #include "engine/input/input.h"
-#include "../scenelayer/support.h"
 
 using fabula::TextFieldItem;
 using scenetest::element;
@@ -16,12 +16,14 @@ namespace {
 class TextFieldItemTest : public scenetest::SceneTest {
  protected:
   std::shared_ptr<TextFieldItem> build(const std::string& attrs, bool placeholder = true) {
-    const std::string xml = "<layer><item type=\"textfield\" id=\"answer\" left=\"480\" top=\"500\" width=\"400\" "
-                            "height=\"60\" font=\"Andika\" fontsize=\"30\" color=\"#203040\" " + attrs + ">" +
-                            (placeholder ? "<default><translation lang=\"en\">Your name</translation>"
-                                           "<translation lang=\"es\">Tu nombre</translation></default>"
-                                         : "") +
-                            "</item></layer>";
+    const std::string xml =
+        "<layer><item type=\"textfield\" id=\"answer\" left=\"480\" top=\"500\" width=\"400\" "
+        "height=\"60\" font=\"Andika\" fontsize=\"30\" color=\"#203040\" " +
+        attrs + ">" +
+        (placeholder ? "<default><translation lang=\"en\">Your name</translation>"
+                       "<translation lang=\"es\">Tu nombre</translation></default>"
+                     : "") +
+        "</item></layer>";
     layer.build(*element(xml), "s", nullptr, "", engine::Folder::Resource);
     return std::static_pointer_cast<TextFieldItem>(layer.pItems.at(0));
   }
@@ -83,8 +85,12 @@ TEST_F(TextFieldItemTest, TextIsCutToTheByteLimitWhileTyping) {
 
   // A character of several bytes that does not fit whole is left out, not split.
   auto other = std::make_shared<TextFieldItem>();
-  other->build("o", element("<item type=\"textfield\" width=\"100\" height=\"40\" maxchars=\"4\" color=\"#000000\"/>", "item"),
-               "", engine::Folder::Resource, nullptr);
+  other->build(
+      "o",
+      element(
+          "<item type=\"textfield\" width=\"100\" height=\"40\" maxchars=\"4\" color=\"#000000\"/>",
+          "item"),
+      "", engine::Folder::Resource, nullptr);
   engine::TextField::setKeyboardFocus(other->pField);
   engine::input().text("ab");
   engine::input().text("\xC3\xB1\xC3\xB1");  // "ññ"
@@ -117,8 +123,9 @@ TEST_F(TextFieldItemTest, PasswordWithoutPlaceholderHidesFromTheStart) {
   EXPECT_EQ(item->pWildCard, "");
   EXPECT_TRUE(item->pField->isSecure());
   auto plain = std::make_shared<TextFieldItem>();
-  plain->build("p", element("<item type=\"textfield\" ispassword=\"yes\" color=\"#000000\"/>", "item"), "",
-               engine::Folder::Resource, nullptr);
+  plain->build("p",
+               element("<item type=\"textfield\" ispassword=\"yes\" color=\"#000000\"/>", "item"),
+               "", engine::Folder::Resource, nullptr);
   EXPECT_FALSE(plain->pIsPassword);
   plain->destroy();
 }
@@ -140,4 +147,20 @@ TEST_F(TextFieldItemTest, DestroyRemovesTheField) {
   EXPECT_TRUE(field->isRemoved());
   EXPECT_FALSE(item->pDisplayGroup);
   item->onTextHandler(engine::TextFieldEvent{});  // harmless once destroyed
+}
+
+// A limit no count can hold (or a negative one) keeps the default limit, with one line.
+TEST_F(TextFieldItemTest, ExtremeByteLimitsKeepTheDefaultWithOneLine) {
+  for (const char* attr : {"maxchars=\"1e300\"", "maxchars=\"-3\"", "maxchars=\"1e10\"",
+                           "maxchars=\"0xFFFFFFFFFFFFFFFFFFFF\""}) {
+    lines.clear();
+    auto item = std::make_shared<TextFieldItem>();
+    item->build(
+        "f",
+        element("<item type=\"textfield\" width=\"100\" height=\"40\" color=\"#000000\" " + std::string(attr) + "/>",
+                "item"),
+        "", engine::Folder::Resource, nullptr);
+    EXPECT_EQ(item->pMaxChars, 1000u) << attr;
+    EXPECT_EQ(lines.size(), 1u) << attr;
+  }
 }

@@ -289,6 +289,18 @@ TEST_F(Actions, TimesThatAreNoNumbersFallBackToTheirDefaults) {
   EXPECT_FLOAT_EQ(object("a")->alpha(), 1);  // 1 ms after 1 ms
 }
 
+// Times no scene can wait (beyond a day) are refused with the bounded reader's one line each
+// and fall back to the default, like times that are no numbers.
+TEST_F(Actions, TimesBeyondADayFallBackWithOneLineEach) {
+  build(layerOf(image("a", "visible=\"0\" alpha=\"0\"")));
+  triggers->showItem(triggers->getItemById("a"), {"1e300", "1e12"});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("show: time (id a) = 1e300 is outside"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("show: delay (id a) = 1e12 is outside"), std::string::npos) << lines[1];
+  frame();
+  EXPECT_FLOAT_EQ(object("a")->alpha(), 1);  // the default 1 ms, not a wait of ages
+}
+
 TEST_F(Actions, TheFirstRegisteredItemWithAnIdIsTheTarget) {
   // The background layer is built before the tale's layers; a group's items come before it.
   build(layerOf(image("twin", "", 100) + image("twin", "", 300)));

@@ -507,3 +507,27 @@ TEST_P(PackedSheetTest, RotatedFramesFollowTheSpritesTransform) {
     EXPECT_LT(green.r, 100);
   }
 }
+
+// Frame numbers no picture can have (huge, infinite once cast, negative sizes) leave that
+// frame unusable with a line naming the sheet and the field; the other frames still read.
+TEST_F(SheetTest, ExtremeFrameNumbersLeaveTheFrameOutWithALine) {
+  struct Case {
+    const char* field;
+    double value;
+  } cases[] = {{"x", 1e300}, {"y", -3e9}, {"w", 1e10}, {"h", 2e22}, {"w", 7776482582}};
+  for (const auto& c : cases) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::parse(
+        R"({"frames":[{"filename":"a","frame":{"x":0,"y":0,"w":4,"h":4}},)"
+        R"({"filename":"b","frame":{"x":4,"y":0,"w":4,"h":4}}]})");
+    data["frames"][1]["frame"][c.field] = c.value;
+    lines.clear();
+    auto sheet = ImageSheet::fromJson(data, "", "bad.json");
+    ASSERT_TRUE(sheet) << c.field;
+    ASSERT_EQ(sheet->frameCount(), 2u);
+    EXPECT_TRUE(sheet->frame(1)->valid) << c.field;
+    EXPECT_FALSE(sheet->frame(2)->valid) << c.field;
+    ASSERT_GE(lines.size(), 1u) << c.field;
+    EXPECT_NE(lines[0].find("bad.json"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.field), std::string::npos) << lines[0];
+  }
+}

@@ -1,6 +1,8 @@
 // Scene layer: building items from a layer element, the item registry, parallax moves.
 #include "app/core/booksystem/scenelayer.h"
 
+#include "app/util/boundednumber.h"
+
 #include <type_traits>
 
 #include "app/core/booksystem/sceneitems/imageitem.h"
@@ -91,12 +93,14 @@ SceneItemPtr SceneLayer::makeItem(const std::string& type) const {
 
 engine::GroupPtr SceneLayer::build(const XmlNode& layer, const std::string& sceneId, TriggersInterface* triggers,
                                    const std::string& resourcesPath, engine::Folder resourcesBasePath) {
+  // Lines about bad numbers name the scene when the caller has not named the file.
+  const ReadingFile reading(sceneId.empty() ? ReadingFile::current() : "scene " + sceneId);
   pTriggersManager = triggers;
   pResourcesPath = resourcesPath;
   pResourcesBasePath = resourcesBasePath;
-  pDeep = layer.attrNumber("@deep").value_or(0);
+  pDeep = boundedAttr(layer, "@deep").value_or(0);
   pId = layer.attr("@id").value_or("");
-  if (auto y = layer.attrNumber("@yoffset")) pYOffset = *y;
+  if (auto y = boundedAttr(layer, "@yoffset")) pYOffset = *y;
   pSceneId = sceneId;
 
   for (const auto& element : layer["item"]) {
@@ -125,26 +129,26 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
   }
 
   const std::string id = el.attr("@id").value_or("");
-  const double left = el.attrNumber("@left").value_or(-cfg.contentWidth / 2.0);
-  double top = el.attrNumber("@top").value_or(-cfg.contentHeight / 2.0);
+  const double left = boundedAttr(el, "@left").value_or(-cfg.contentWidth / 2.0);
+  double top = boundedAttr(el, "@top").value_or(-cfg.contentHeight / 2.0);
   if (auto fromTop = el.attr("@fromdevicetop")) {
-    if (auto n = toNumber(*fromTop))
+    if (auto n = toNumber(*fromTop); n && boundedNumber(*fromTop, ranges::kPosition, "@fromdevicetop"))
       top = *n + gYOffset;
-    else
+    else if (!n)
       engine::log("[Scene Layer] - Error: fromdevicetop is not a number: \"" + *fromTop + "\" (item " + id + ")");
   }
-  const double rotation = el.attrNumber("@rotation").value_or(0);
-  const double xScale = el.attrNumber("@xscale").value_or(1);
-  const double yScale = el.attrNumber("@yscale").value_or(1);
-  const double anchorX = el.attrNumber("@anchorx").value_or(0.5);
-  const double anchorY = el.attrNumber("@anchory").value_or(0.5);
+  const double rotation = boundedAttr(el, "@rotation").value_or(0);
+  const double xScale = boundedAttr(el, "@xscale").value_or(1);
+  const double yScale = boundedAttr(el, "@yscale").value_or(1);
+  const double anchorX = boundedAttr(el, "@anchorx").value_or(0.5);
+  const double anchorY = boundedAttr(el, "@anchory").value_or(0.5);
   const auto visibleAttr = el.attr("@visible");
   const bool visible = !visibleAttr || toNumber(*visibleAttr) == 1.0;
   double alpha = 1;
   if (auto a = el.attr("@alpha")) {
-    if (auto n = toNumber(*a))
+    if (auto n = toNumber(*a); n && boundedNumber(*a, ranges::kUnit, "@alpha"))
       alpha = *n;
-    else
+    else if (!n)
       engine::log("[Scene Layer] - Error: alpha is not a number: \"" + *a + "\" (item " + id + ")");
   }
 
@@ -199,14 +203,14 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
 
 TransitionSpec SceneLayer::createTransition(const XmlNode& t) {
   TransitionSpec s;
-  s.x = t.attrNumber("@x");
-  s.y = t.attrNumber("@y");
-  s.xScale = t.attrNumber("@xscale");
-  s.yScale = t.attrNumber("@yscale");
-  s.rotation = t.attrNumber("@rotation");
-  s.alpha = t.attrNumber("@alpha");
-  s.time = t.attrNumber("@time");
-  s.delay = t.attrNumber("@delay");
+  s.x = boundedAttr(t, "@x");
+  s.y = boundedAttr(t, "@y");
+  s.xScale = boundedAttr(t, "@xscale");
+  s.yScale = boundedAttr(t, "@yscale");
+  s.rotation = boundedAttr(t, "@rotation");
+  s.alpha = boundedAttr(t, "@alpha");
+  s.time = boundedAttr(t, "@time");
+  s.delay = boundedAttr(t, "@delay");
   if (auto curve = t.attr("@transition")) s.ease = transitionEase(*curve);
   return s;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/booksystem/triggersmanager.h"
+#include "app/util/boundednumber.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -50,9 +51,9 @@ void TriggersManager::addSequence(const XmlNode& node) {
       record.pTasks.push_back(std::move(task));
       continue;
     }
-    if (auto time = element->attrNumber("@time")) {
+    if (auto time = boundedAttr(*element, "@time")) {
       task.pTime = *time;
-    } else {
+    } else if (!element->attrNumber("@time")) {  // a refused time has had its own line
       engine::log(std::string(kTag) + "Error: a task without a time in ms runs at once (sequence " +
                   name + ")");
     }

@@ -19,6 +19,7 @@
 #include "app/core/booksystem/sceneitems/textitem.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/globals.h"
+#include "app/util/boundednumber.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -46,7 +47,11 @@ double timeParam(const std::vector<std::string>& params, size_t n, double fallba
   const auto text = param(params, n);
   if (!text) return fallback;
   const auto value = toNumber(*text);
-  if (value && *value >= 0) return *value;
+  // A time beyond a day is refused with the bounded reader's own line.
+  if (value && *value >= 0)
+    return boundedNumber(*text, ranges::kMilliseconds,
+                         action + ": " + what + " (id " + engine::printable(id) + ")")
+        .value_or(fallback);
   complain(action + ": " + what + " is not a number of ms: " + quoted(*text) + " (id " +
            engine::printable(id) + ")");
   return fallback;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "app/util/boundednumber.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
@@ -14,6 +15,12 @@ namespace fabula {
 namespace {
 
 constexpr const char* kTag = "[Animation Item] - ";
+
+// Frames are counted from 1; a million frames or loops is beyond any sheet or figure.
+constexpr engine::NumberRange kFrameRange{1, 1e6};
+constexpr engine::NumberRange kLoopRange{0, 1e6};
+// At or below zero a pass never ends (a line of its own below); above 1000 it is no animation.
+constexpr engine::NumberRange kFramesSecondRange{-1e9, 1000};
 
 // The action's n-th parameter (from 1), when it is given and not empty.
 std::optional<std::string> param(const std::vector<std::string>& params, size_t n) {
@@ -35,12 +42,13 @@ engine::ObjectPtr AnimationItem::build(const std::string& id, const XmlNodePtr& 
   pId = id;
   pBasePath = basePath;
   pItemXML = element;
-  pGroup = engine::Group::create();  // no anchor of its own: the sprite stays centred on the position
+  pGroup =
+      engine::Group::create();  // no anchor of its own: the sprite stays centred on the position
   pDisplayGroup = pGroup;
   if (!element) return pGroup;
 
   pFramesSecond = kDefaultFramesSecond;
-  if (auto fps = element->attrNumber("@framessecond")) {
+  if (auto fps = boundedAttr(*element, "@framessecond", kFramesSecondRange)) {
     // No frames per second (or fewer) would make every pass last for ever.
     if (*fps > 0)
       pFramesSecond = *fps;
@@ -109,9 +117,9 @@ engine::SpriteSequence AnimationItem::createSequence(const XmlNode& node) {
     engine::log(std::string(kTag) + "Warning: sequence " + s.name + " of " + pId +
                 " names no loaded sheet: \"" + sheetId + "\"");
   }
-  s.start = static_cast<int>(node.attrNumber("@start").value_or(1));
-  s.count = static_cast<int>(node.attrNumber("@framecount").value_or(1));
-  s.loopCount = static_cast<int>(node.attrNumber("@loopcount").value_or(0));
+  s.start = static_cast<int>(boundedAttr(node, "@start", kFrameRange).value_or(1));
+  s.count = static_cast<int>(boundedAttr(node, "@framecount", kFrameRange).value_or(1));
+  s.loopCount = static_cast<int>(boundedAttr(node, "@loopcount", kLoopRange).value_or(0));
   s.loopDirection = engine::loopDirectionFromName(node.attr("@loopdirection").value_or("forward"));
   s.time = 1000.0 / pFramesSecond * s.count;
   if (!pDefaultImageSheet) pDefaultImageSheet = s.sheet;

@@ -1,6 +1,8 @@
 // Button item: reading the label and pictures, making the platform button.
 #include "app/core/booksystem/sceneitems/buttonitem.h"
 
+#include "app/util/boundednumber.h"
+
 #include "app/globals.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
@@ -29,8 +31,8 @@ engine::ObjectPtr ButtonItem::build(const std::string& id, const XmlNodePtr& ele
   o.base = basePath;
   if (element) {
     const XmlNode& el = *element;
-    o.width = static_cast<float>(el.attrNumber("@width").value_or(0));
-    o.height = static_cast<float>(el.attrNumber("@height").value_or(0));
+    o.width = static_cast<float>(boundedAttr(el, "@width").value_or(0));
+    o.height = static_cast<float>(boundedAttr(el, "@height").value_or(0));
     o.id = el.attr("@id").value_or("");
     if (auto normal = el.childValue("btnimage")) o.defaultFile = resourcesPath + *normal;
     if (auto over = el.childValue("btnimageover")) o.overFile = resourcesPath + *over;
@@ -38,7 +40,7 @@ engine::ObjectPtr ButtonItem::build(const std::string& id, const XmlNodePtr& ele
       o.label = _ ? _->getTranslationFromXML(*label) : std::string();
       o.labelAlign = engine::textAlignFromName(label->attr("@align").value_or("center"));
       o.font = label->attr("@font").value_or("");
-      o.fontSize = static_cast<float>(label->attrNumber("@fontsize").value_or(12));
+      o.fontSize = static_cast<float>(boundedAttr(*label, "@fontsize").value_or(12));
       o.labelColor = colour(*label, "@color");
       o.labelOverColor = colour(*label, "@colorover");
     }

@@ -1,6 +1,8 @@
 // Image item: the picture, its blend mode and the glow and fade loops.
 #include "app/core/booksystem/sceneitems/imageitem.h"
 
+#include "app/util/boundednumber.h"
+
 #include "app/util/xmlparser.h"
 #include "engine/core/runtime.h"
 
@@ -16,15 +18,15 @@ engine::ObjectPtr ImageItem::build(const std::string& id, const XmlNodePtr& elem
   if (!element) return pGroup;
 
   const std::string file = element->childValue("file").value_or(element->value().value_or(""));
-  const float w = static_cast<float>(element->attrNumber("@width").value_or(0));
-  const float h = static_cast<float>(element->attrNumber("@height").value_or(0));
+  const float w = static_cast<float>(boundedAttr(*element, "@width").value_or(0));
+  const float h = static_cast<float>(boundedAttr(*element, "@height").value_or(0));
 
   pMainImage = engine::Image::create(basePath, resourcesPath + file, w, h);
   pMainImage->setBlendMode(engine::blendModeFromName(element->attr("@blend").value_or("normal")));
   pGroup->insert(pMainImage);
 
-  pOriginalAlpha = element->attrNumber("@alpha").value_or(1);
-  pEffectDelay = element->attrNumber("@effectdelay").value_or(0);
+  pOriginalAlpha = boundedAttr(*element, "@alpha").value_or(1);
+  pEffectDelay = boundedAttr(*element, "@effectdelay").value_or(0);
   const std::string effect = element->attr("@effect").value_or("");
   if (effect == "animatedglow") {
     pEffectImage = engine::Image::create(basePath, resourcesPath + file, w, h);

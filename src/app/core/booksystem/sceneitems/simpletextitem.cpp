@@ -1,6 +1,8 @@
 // Simple text item: reading its attributes, the text and its shadow, anchoring by alignment.
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 
+#include "app/util/boundednumber.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -45,17 +47,17 @@ engine::ObjectPtr SimpleTextItem::build(const std::string& id, const XmlNodePtr&
     const XmlNode& el = *element;
     if (auto v = el.attr("@align")) pAlign = *v;
     if (auto v = el.attr("@verticalalign")) pVerticalAlign = *v;
-    if (auto v = el.attrNumber("@fontsize")) pFontSize = *v;
+    if (auto v = boundedAttr(el, "@fontsize")) pFontSize = *v;
     if (auto v = el.attr("@font")) pFont = *v;
     if (auto v = el.attr("@color")) {
       const RGB c = hex2rgb(*v);
       pColor = {c.r, c.g, c.b, 1};
     }
-    if (auto v = el.attrNumber("@width")) pWidth = *v;
-    if (auto v = el.attrNumber("@shadow")) pShadow = *v;
-    if (auto v = el.attrNumber("@shadowdistance")) pShadowDistance = *v;
-    if (auto v = el.attrNumber("@shadowangle")) pShadowAngle = *v;
-    if (auto v = el.attrNumber("@rotation")) pRotation = *v;
+    if (auto v = boundedAttr(el, "@width")) pWidth = *v;
+    if (auto v = boundedAttr(el, "@shadow")) pShadow = *v;
+    if (auto v = boundedAttr(el, "@shadowdistance")) pShadowDistance = *v;
+    if (auto v = boundedAttr(el, "@shadowangle")) pShadowAngle = *v;
+    if (auto v = boundedAttr(el, "@rotation")) pRotation = *v;
     if (_) text = _->getTranslationFromXML(el);
   }
   text = replaceAll(text, "{linebreak}", "\n");

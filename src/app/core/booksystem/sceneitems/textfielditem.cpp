@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "app/globals.h"
+#include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
@@ -14,7 +15,8 @@ namespace fabula {
 namespace {
 
 bool blank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 // The first `max` bytes, moved back to the start of a character so no character is split.
@@ -36,21 +38,22 @@ double TextFieldItem::sizeFactor() {
   return 1;
 }
 
-engine::ObjectPtr TextFieldItem::build(const std::string& id, const XmlNodePtr& element, const std::string&,
-                                       engine::Folder, const SceneItemPtr& parent) {
+engine::ObjectPtr TextFieldItem::build(const std::string& id, const XmlNodePtr& element,
+                                       const std::string&, engine::Folder,
+                                       const SceneItemPtr& parent) {
   pId = id;
   pParentItem = parent;
   const XmlNode empty;
   const XmlNode& el = element ? *element : empty;
 
-  const auto w = static_cast<float>(el.attrNumber("@width").value_or(0));
-  const auto h = static_cast<float>(el.attrNumber("@height").value_or(0));
+  const auto w = static_cast<float>(boundedAttr(el, "@width").value_or(0));
+  const auto h = static_cast<float>(boundedAttr(el, "@height").value_or(0));
   pField = engine::TextField::create(w, h);
-  pField->setPosition(static_cast<float>(el.attrNumber("@left").value_or(0)),
-                      static_cast<float>(el.attrNumber("@top").value_or(0)));
+  pField->setPosition(static_cast<float>(boundedAttr(el, "@left").value_or(0)),
+                      static_cast<float>(boundedAttr(el, "@top").value_or(0)));
   pDisplayGroup = pField;
 
-  const double fontSize = el.attrNumber("@fontsize").value_or(14);
+  const double fontSize = boundedAttr(el, "@fontsize").value_or(14);
   pField->setFontSize(static_cast<float>(fontSize * sizeFactor()));
   pField->setFont(el.attr("@font").value_or(""));
   pField->setFontSize(static_cast<float>(fontSize));
@@ -58,7 +61,8 @@ engine::ObjectPtr TextFieldItem::build(const std::string& id, const XmlNodePtr& 
   const RGB c = hex2rgb(el.attr("@color").value_or(""));
   pField->setTextColor({c.r, c.g, c.b, 1});
 
-  if (auto* placeholder = el.first("default")) pWildCard = _ ? _->getTranslationFromXML(*placeholder) : std::string();
+  if (auto* placeholder = el.first("default"))
+    pWildCard = _ ? _->getTranslationFromXML(*placeholder) : std::string();
   pField->setText(pWildCard);
 
   std::weak_ptr<SceneItem> self = weak_from_this();
@@ -66,8 +70,11 @@ engine::ObjectPtr TextFieldItem::build(const std::string& id, const XmlNodePtr& 
     if (auto s = std::static_pointer_cast<TextFieldItem>(self.lock())) s->onTextHandler(e);
   });
 
-  if (auto max = el.attrNumber("@maxchars")) pMaxChars = static_cast<std::size_t>(std::max(0.0, *max));
-  pIsPassword = el.attrNumber("@ispassword") == 1.0;
+  // Longer than any answer a child types; keeps the cast to a count sound.
+  constexpr engine::NumberRange kMaxCharsRange{0, 1e6};
+  if (auto max = boundedAttr(el, "@maxchars", kMaxCharsRange))
+    pMaxChars = static_cast<std::size_t>(*max);
+  pIsPassword = boundedAttr(el, "@ispassword") == 1.0;
   if (pIsPassword && pWildCard.empty()) pField->setSecure(true);
   return pField;
 }
@@ -93,7 +100,8 @@ void TextFieldItem::onTextHandler(const engine::TextFieldEvent& event) {
       }
       break;
     case engine::TextFieldPhase::Submitted:
-      if (engine::TextField::keyboardFocus() == pField.get()) engine::TextField::setKeyboardFocus(nullptr);
+      if (engine::TextField::keyboardFocus() == pField.get())
+        engine::TextField::setKeyboardFocus(nullptr);
       break;
   }
 }

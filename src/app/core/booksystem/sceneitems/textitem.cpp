@@ -1,6 +1,8 @@
 // Paged text item: building the pages, cross-fading between them, starting their narration.
 #include "app/core/booksystem/sceneitems/textitem.h"
 
+#include "app/util/boundednumber.h"
+
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/core/booksystem/triggersinterface.h"
@@ -37,7 +39,7 @@ engine::Color colourOf(const XmlNode& el) {
 std::string translated(const XmlNode& el) { return _ ? _->getTranslationFromXML(el) : std::string(); }
 
 float num(const XmlNode& el, const char* key, double fallback = 0) {
-  return static_cast<float>(el.attrNumber(key).value_or(fallback));
+  return static_cast<float>(boundedAttr(el, key).value_or(fallback));
 }
 
 }  // namespace

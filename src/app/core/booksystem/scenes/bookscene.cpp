@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "app/util/boundednumber.h"
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/codeanimationmanager.h"
 #include "app/core/booksystem/config.h"
@@ -173,8 +174,7 @@ void BookScene::buildScene(const XmlNode& scene) {
   attachButtons();
 
   pEnabled = scene.attrNumber("@accelerometer").value_or(0) != 0;
-  pPadding = scene.attrNumber("@padding").value_or(0);
-  if (!std::isfinite(pPadding)) pPadding = 0;
+  pPadding = boundedAttr(scene, "@padding").value_or(0);
   pDisplayGroup->setPosition(static_cast<float>(-pPadding / 2), static_cast<float>(-pPadding / 2));
 }
 

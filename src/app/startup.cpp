@@ -1,6 +1,7 @@
 // The start-up sequence, step by step in its fixed order, and the end of the app.
 #include "app/startup.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 
@@ -14,10 +15,13 @@
 #include "app/scenes/boardscenes.h"
 #include "app/scenes/menuscenes.h"
 #include "app/util/analytics.h"
+#include "app/util/appsettings.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "engine/app/displayconfig.h"
+#include "engine/app/launch.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
@@ -32,6 +36,19 @@ constexpr const char* kAppSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "
 constexpr int kAppMusicChannel = 1;
 constexpr const char* kFirstScene = "splashscreen";
 constexpr double kSplashFadeMs = 300;
+
+// A --lang the tale does not offer falls back like any device language; the person who typed
+// it should hear so. A code that is not a language at all was reported by the device already.
+void reportUnofferedLanguage(const Config& config) {
+  std::string asked = engine::languageOfLocale(engine::launchOptions().lang);
+  if (asked == "ca") asked = "es";  // Catalan speakers get the Spanish tale
+  const auto& offered = config.pAvailableLanguages;
+  if (asked.empty() || std::find(offered.begin(), offered.end(), asked) != offered.end()) return;
+  std::string list;
+  for (const auto& l : offered) list += (list.empty() ? "" : ", ") + l;
+  engine::log("Warning: the tale has no language \"" + engine::launchOptions().lang + "\" (" +
+              list + "): using " + config.getLanguage());
+}
 
 }  // namespace
 
@@ -61,8 +78,14 @@ bool startup(const StartupOptions& options) {
     gSoundHandlers[key] =
         engine::mixer().loadSound(engine::folders().path(engine::Folder::Resource, file));
   }
-  // 8.
+  // 8. It follows the window: screens built after a resize or F11 read the new top edge.
   gYOffset = engine::displayConfig().yOffset();
+  engine::runtime().events().addEventListener(engine::kResizeEvent, [](const engine::Event&) {
+    gYOffset = engine::displayConfig().yOffset();
+    return false;
+  });
+  // The outside addresses, as the documents folder's settings file may set them.
+  appSettings().load();
   // 9.
   gPuzzlesData = std::make_shared<PuzzlesData>();
   gPuzzlesData->loadFile();
@@ -70,6 +93,7 @@ bool startup(const StartupOptions& options) {
   // has said why on the console.
   gConfig = std::make_shared<Config>();
   if (!gConfig->init()) return false;
+  reportUnofferedLanguage(*gConfig);
   // 11.
   _ = std::make_shared<Localize>();
   _->setLanguage(gConfig->getLanguage());

@@ -11,6 +11,7 @@
 #include "app/util/xmlparser.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/runtime.h"
+#include "engine/tween/tween.h"
 
 namespace fabula {
 
@@ -54,9 +55,25 @@ void ChooseLevelPopup::buildControls(const engine::SceneParams& params) {
 
   if (auto knob = item("sliderbutton")) {
     pKnob = knob->pDisplayGroup;
-    if (pKnob)
+    if (pKnob) {
       pKnob->setTouchHandler([this](const engine::TouchEvent& e) { return sliderTouch(e); });
+      // A tap on the knob itself leaves it where it is (the track below would move it).
+      pKnob->setTapHandler([](const engine::TouchEvent&) { return true; });
+    }
   }
+  // Children tap more than they drag: the track and its end icons move the knob there.
+  if (auto track = item("slidertrack"); track && track->pDisplayGroup)
+    track->pDisplayGroup->setTapHandler([this](const engine::TouchEvent& e) {
+      sliderTap(knobCoordinate(e));
+      return true;
+    });
+  for (const auto& [id, x] :
+       {std::pair{"fewpieces", kSliderLeft}, std::pair{"manypieces", kSliderLeft + kSliderLength}})
+    if (auto icon = item(id); icon && icon->pDisplayGroup)
+      icon->pDisplayGroup->setTapHandler([this, to = x](const engine::TouchEvent&) {
+        sliderTap(to);
+        return true;
+      });
   onTap("playbutton", [this] { startPuzzle(); });
   if (auto eyes = item("dragonseyes")) pEyes = eyes->pDisplayGroup;
 
@@ -78,9 +95,46 @@ void ChooseLevelPopup::placeEyes(double f) {
                      static_cast<float>(kEyesY + kEyesDy * f));
 }
 
-double ChooseLevelPopup::touchCoordinate(const engine::TouchEvent& event) const {
-  // Turned a quarter, the panel's x axis runs down the screen.
-  return orientation() == "horizontal" ? event.y : event.x;
+double ChooseLevelPopup::knobCoordinate(const engine::TouchEvent& event) const {
+  // Along the panel's x axis, which runs down the screen when the popup is turned and is
+  // shorter when the popup is shrunk to fit a narrow screen.
+  const engine::Group* panel = pKnob ? pKnob->parent() : nullptr;
+  return panel ? panel->contentToLocal(event.x, event.y).x : event.x;
+}
+
+void ChooseLevelPopup::moveKnob(double x) {
+  x = std::clamp(x, kSliderLeft, kSliderLeft + kSliderLength);
+  pKnob->setX(static_cast<float>(x));
+  const int l = levelForKnobX(x);
+  if (std::to_string(level(l).pieces()) != pPiecesText) {
+    playAppSound("snap");
+    showPieces(l);
+  }
+  if (gConfig) gConfig->setLayout(l);
+  placeEyes((x - kSliderLeft) / kSliderLength);
+}
+
+void ChooseLevelPopup::stopGlide() {
+  if (pGlide) engine::runtime().tweens().cancel(pGlide);
+  pGlide = 0;
+}
+
+void ChooseLevelPopup::sliderTap(double x) {
+  if (isHiding() || !pKnob || pDragging) return;
+  stopGlide();
+  // The knob glides over the track as a drag would move it, with the same snaps on the way.
+  engine::TweenProps props;
+  props.set = [this](double at) {
+    if (!isHiding() && pKnob) moveKnob(at);
+  };
+  props.from = pKnob->x();
+  props.to = std::clamp(x, kSliderLeft, kSliderLeft + kSliderLength);
+  engine::TweenOptions opts;
+  opts.time = kGlideTime;
+  opts.ease = engine::ease::outQuad;
+  opts.owner = engine::Lifetime(pKnob);
+  opts.onComplete = [this] { pGlide = 0; };
+  pGlide = engine::runtime().tweens().to(nullptr, props, opts);
 }
 
 bool ChooseLevelPopup::sliderTouch(const engine::TouchEvent& event) {
@@ -88,25 +142,16 @@ bool ChooseLevelPopup::sliderTouch(const engine::TouchEvent& event) {
   switch (event.phase) {
     case engine::TouchPhase::Began:
       if (pDragging) break;  // one finger moves the knob; a second one is ignored
+      stopGlide();           // the finger takes over from a glide after a tap
       pDragging = true;
       pTouchId = event.id;
       engine::input().setFocus(pKnob, event.id);
-      pTouchOffset = touchCoordinate(event) - pKnob->x();
+      pTouchOffset = knobCoordinate(event) - pKnob->x();
       break;
     case engine::TouchPhase::Moved: {
       // Only the finger that took the knob moves it.
       if (!pDragging || event.id != pTouchId) break;
-      const double x = std::clamp(touchCoordinate(event) - pTouchOffset, kSliderLeft,
-                                  kSliderLeft + kSliderLength);
-      pKnob->setX(static_cast<float>(x));
-      const double f = (x - kSliderLeft) / kSliderLength;
-      const int l = levelForKnobX(x);
-      if (std::to_string(level(l).pieces()) != pPiecesText) {
-        playAppSound("snap");
-        showPieces(l);
-      }
-      if (gConfig) gConfig->setLayout(l);
-      placeEyes(f);
+      moveKnob(knobCoordinate(event) - pTouchOffset);
       break;
     }
     case engine::TouchPhase::Ended:

@@ -9,6 +9,7 @@
 
 #include "app/scenes/popuppanel.h"
 #include "engine/input/input.h"
+#include "engine/tween/tween.h"
 
 namespace fabula {
 
@@ -28,6 +29,8 @@ class ChooseLevelPopup : public PopupPanel {
   static constexpr double kEyesX = 257, kEyesDx = 7, kEyesY = 470, kEyesDy = -3;
   static constexpr double kMusicFade = 1000;
   static constexpr double kCutterTime = 200;
+  // How long the knob glides to a tapped place on the track, ms.
+  static constexpr double kGlideTime = 250;
 
   ChooseLevelPopup();
 
@@ -41,6 +44,8 @@ class ChooseLevelPopup : public PopupPanel {
   static std::string levelText(int level);
 
   bool sliderTouch(const engine::TouchEvent& event);
+  // A tap on the track (at x along the panel) or on an end icon: the knob glides there.
+  void sliderTap(double x);
   void startPuzzle();
 
   const std::string& puzzleId() const { return pPuzzleId; }
@@ -52,7 +57,10 @@ class ChooseLevelPopup : public PopupPanel {
 
  private:
   int storedLevel() const;
-  double touchCoordinate(const engine::TouchEvent& event) const;
+  double knobCoordinate(const engine::TouchEvent& event) const;
+  // Puts the knob at x (clamped to the track): pieces text, snap, stored level and eyes follow.
+  void moveKnob(double x);
+  void stopGlide();
   void placeEyes(double f);
   void showPieces(int level);
 
@@ -63,6 +71,7 @@ class ChooseLevelPopup : public PopupPanel {
   double pTouchOffset = 0;
   bool pDragging = false;
   int pTouchId = 0;
+  engine::TweenHandle pGlide = 0;
 };
 
 }  // namespace fabula

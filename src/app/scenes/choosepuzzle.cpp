@@ -1,6 +1,7 @@
 // The choice screen: built from its description, the thumbnail grid, the buttons.
 #include "app/scenes/choosepuzzle.h"
 
+#include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/config.h"
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/core/userdata/puzzlesdata.h"
@@ -13,10 +14,6 @@
 #include "engine/core/runtime.h"
 #include "engine/render/texture.h"
 #include "engine/system/folders.h"
-
-#if __has_include("app/core/booksystem/bookmanager.h")
-#include "app/core/booksystem/bookmanager.h"
-#endif
 
 namespace fabula {
 namespace {
@@ -129,12 +126,10 @@ void ChoosePuzzle::create(const engine::SceneParams&) {
   pHeader = centredImage(tale + "headerimage.png", 242, 196, 203, 117);
   layer->insert(pHeader);
 
-#if __has_include("app/core/booksystem/bookmanager.h")
   if (auto title = std::dynamic_pointer_cast<SimpleTextItem>(item("title"));
       title && gBookManager && _) {
     if (gBookManager->pTitle) title->changeText(_->getTranslationFromXML(*gBookManager->pTitle));
   }
-#endif
 }
 
 void ChoosePuzzle::show(engine::Phase phase, const engine::SceneParams&) {

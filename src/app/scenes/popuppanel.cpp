@@ -4,10 +4,12 @@
 #include "app/core/booksystem/sceneitems/animationitem.h"
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
+#include "app/scenes/popupplacement.h"
 #include "engine/app/displayconfig.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input.h"
 #include "engine/tween/tween.h"
 
 namespace fabula {
@@ -20,8 +22,28 @@ void playAppSound(const std::string& name) {
 
 double visibleWidth() { return engine::displayConfig().actualContentWidth; }
 double visibleHeight() { return engine::displayConfig().actualContentHeight; }
-double canvasOverhangX() { return (engine::kCanvasWidth - visibleWidth()) / 2; }
-double canvasOverhangY() { return (engine::kCanvasHeight - visibleHeight()) / 2; }
+
+namespace {
+// The box of a group's visible children in the group's own coordinates.
+engine::Rect visibleChildrenBox(const engine::Group& group) {
+  engine::Rect box;
+  bool any = false;
+  for (const auto& child : group.children()) {
+    if (!child->isVisible()) continue;
+    const engine::Rect b = child->localBounds();
+    const auto m = child->localMatrix();
+    for (const engine::Point corner : {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin),
+                                       m.apply(b.xMax, b.yMax), m.apply(b.xMin, b.yMax)}) {
+      if (!any)
+        box = engine::Rect::at(corner);
+      else
+        box.include(corner);
+      any = true;
+    }
+  }
+  return box;
+}
+}  // namespace
 
 PopupPanel::PopupPanel(PopupPanelOptions options) : pOptions(std::move(options)) {}
 
@@ -29,17 +51,17 @@ PopupPanel::~PopupPanel() = default;
 
 void PopupPanel::create(const engine::SceneParams& params) {
   pHiding = false;
+  listenForBackKey();
   pOrientation = "vertical";
   if (pOptions.acceptsHorizontal && params.text("orientation") == "horizontal")
     pOrientation = "horizontal";
 
-  const engine::DisplayConfig& dc = engine::displayConfig();
   pBackdrop = engine::Rectangle::create(static_cast<float>(visibleWidth()),
                                         static_cast<float>(visibleHeight()));
   pBackdrop->name = "popupbackdrop";
   pBackdrop->setFillColor({0, 0, 0, 1});
   pBackdrop->setAlpha(static_cast<float>(kBackdropAlpha));
-  pBackdrop->setPosition(dc.contentWidth / 2.0f, dc.contentHeight / 2.0f);
+  coverScreen();
   pBackdrop->setTouchHandler([](const engine::TouchEvent&) { return true; });
   pBackdrop->setTapHandler([](const engine::TouchEvent&) { return true; });
   view->insert(pBackdrop);
@@ -63,14 +85,22 @@ void PopupPanel::create(const engine::SceneParams& params) {
     return;
   }
   const auto& group = pSceneLayer->getDisplayGroup();
+  // The panel comes to rest where the layer put it, the canvas centred on the screen, just as
+  // the figure does: resting at y 0 instead would lift it away from the figure on any screen
+  // not 1332 units high (146 units on a tall phone).
+  pLayerRestY = group->y();
+  const engine::Rect box = visibleChildrenBox(*group);  // the figure still among them
+  pComposition = {box.xMin + group->x(), box.yMin + group->y(), box.xMax + group->x(),
+                  box.yMax + group->y()};
   group->setY(static_cast<float>(kOffscreenY));
 
   pFigureItem = item(pOptions.figureId);
   if (pFigureItem && pFigureItem->pDisplayGroup) {
     pFigure = pFigureItem->pDisplayGroup;
     pPopupGroup->insert(pFigure);
-    pFinalX = pFigure->x() - canvasOverhangX();
-    pFinalY = pFigure->y() - canvasOverhangY();
+    // Its place in the layer, converted to the popup group.
+    pFinalX = group->x() + pFigure->x();
+    pFinalY = pLayerRestY + pFigure->y();
     pFigure->setPosition(static_cast<float>(kFigureStartX), static_cast<float>(kFigureStartY));
   } else {
     engine::log("[Popup] - Error: figure not found: " + pOptions.figureId);
@@ -79,11 +109,38 @@ void PopupPanel::create(const engine::SceneParams& params) {
   onTap("closebutton", [this] { close(); });
   buildControls(params);
 
-  if (pOrientation == "horizontal" && pOptions.usePopupGroup) {
-    pPopupGroup->setRotation(90);
-    pPopupGroup->setPosition(static_cast<float>(-canvasOverhangX() + 1150),
-                             static_cast<float>(-canvasOverhangY() + 200));
+  placePopupGroup();
+  // A window resized (or F11) while the popup is open: the backdrop still covers all of it.
+  engine::runtime().events().addEventListener(
+      engine::kResizeEvent,
+      [this](const engine::Event&) {
+        coverScreen();
+        return false;
+      },
+      engine::Lifetime(view));
+}
+
+void PopupPanel::coverScreen() {
+  if (!pBackdrop) return;
+  const engine::Rect area = engine::displayConfig().visibleArea();
+  pBackdrop->setSize(area.width(), area.height());
+  pBackdrop->setPosition((area.xMin + area.xMax) / 2, (area.yMin + area.yMax) / 2);
+}
+
+void PopupPanel::placePopupGroup() {
+  if (!pOptions.usePopupGroup || !pPopupGroup || !pSceneLayer) return;
+  PopupPlacement designed;
+  if (pOrientation == "horizontal") {
+    const engine::Point at = engine::displayConfig().canvasToContent(kTurnedX, kTurnedY);
+    designed = PopupPlacement{at.x, at.y, 90, 1};
   }
+  // Fitted to the device's screen, so a desktop window of another shape shows the popup as the
+  // device does (and as it was before a resize).
+  const PopupPlacement p = placePopup(pComposition, engine::displayConfig().contentArea(), designed,
+                                      static_cast<float>(kScreenMargin));
+  pPopupGroup->setPosition(p.x, p.y);
+  pPopupGroup->setRotation(p.rotation);
+  pPopupGroup->setScale(p.scale, p.scale);
 }
 
 void PopupPanel::show(engine::Phase phase, const engine::SceneParams&) {
@@ -96,7 +153,7 @@ void PopupPanel::show(engine::Phase phase, const engine::SceneParams&) {
   auto& tweens = engine::runtime().tweens();
   {
     engine::TweenProps p;
-    p.y = 0;
+    p.y = pLayerRestY;
     engine::TweenOptions o;
     o.time = kDropTime;
     o.ease = engine::ease::outElasticSoft;
@@ -128,8 +185,14 @@ void PopupPanel::hide(engine::Phase phase) {
 bool PopupPanel::hide(std::function<void()> after) {
   if (pHiding) return false;
   pHiding = true;
-  if (!pSceneLayer) {
+  exitBegins();
+  // An exit a control began, or one of a panel with nothing on it, must lead somewhere.
+  auto then = [this, after = std::move(after), mustLead = pInControl || !pSceneLayer] {
     if (after) after();
+    if (mustLead) closeIfStranded();
+  };
+  if (!pSceneLayer) {
+    then();
     return true;
   }
   auto& tweens = engine::runtime().tweens();
@@ -141,7 +204,7 @@ bool PopupPanel::hide(std::function<void()> after) {
   engine::TweenOptions o;
   o.time = kExitTime;
   o.ease = engine::ease::inQuad;
-  o.onComplete = std::move(after);
+  o.onComplete = std::move(then);
   tweens.to(group, p, o);
   if (pFigure) {
     if (pOptions.animatedFigure) figureLeaving();
@@ -161,6 +224,8 @@ bool PopupPanel::close() {
 }
 
 void PopupPanel::destroy() {
+  if (pBackKeyListener) engine::runtime().events().removeEventListener(pBackKeyListener);
+  pBackKeyListener = 0;
   ScreenBase::destroy();
   pFigureItem.reset();
   pFigure.reset();
@@ -168,6 +233,52 @@ void PopupPanel::destroy() {
   pPopupGroup.reset();
   if (pBackdrop) pBackdrop->removeSelf();
   pBackdrop.reset();
+}
+
+bool PopupPanel::onTap(const std::string& id, std::function<void()> handler) {
+  return ScreenBase::onTap(id, [this, handler = std::move(handler)] {
+    pInControl = true;
+    if (handler) handler();
+    pInControl = false;
+  });
+}
+
+void PopupPanel::listenForBackKey() {
+  if (pBackKeyListener) engine::runtime().events().removeEventListener(pBackKeyListener);
+  pBackKeyListener = engine::runtime().events().addEventListener(
+      "key", [this](const engine::Event& e) { return e.get("keyName") == "back" && onBackKey(); },
+      engine::Lifetime(view));
+}
+
+bool PopupPanel::onBackKey() {
+  if (engine::runtime().scenes().getScene(sceneName()).get() != this) return false;
+  if (pHiding) return true;  // already on its way out
+  auto button = item("closebutton");
+  if (button && button->pDisplayGroup && button->pDisplayGroup->isVisible()) {
+    engine::TouchEvent tap;
+    tap.phase = engine::TouchPhase::Ended;
+    tap.time = engine::runtime().clock().nowMs();
+    if (button->pDisplayGroup->dispatchTouch("tap", tap)) return true;
+  }
+  close();
+  return true;
+}
+
+void PopupPanel::closeIfStranded() {
+  // Checked a frame later, once the scene changes the exit asked for have begun.
+  engine::runtime().timers().performWithDelay(
+      1,
+      [this](const engine::TimerEvent&) {
+        auto& scenes = engine::runtime().scenes();
+        if (scenes.getScene(sceneName()).get() != this) return;
+        if (scenes.isTransitioning() || scenes.hasPending()) {
+          closeIfStranded();
+          return;
+        }
+        engine::log("[Popup] - Nothing took " + sceneName() + " away after its exit; closing it");
+        scenes.hideOverlay("fade", kCloseFadeTime);
+      },
+      1, engine::Lifetime(view));
 }
 
 void PopupPanel::figureArrived() {

@@ -10,6 +10,7 @@
 
 #include "app/core/booksystem/sceneitem.h"
 #include "app/scenes/screenbase.h"
+#include "engine/core/events.h"
 #include "engine/display/object.h"
 #include "engine/display/shapes.h"
 #include "engine/scene/params.h"
@@ -43,6 +44,10 @@ class PopupPanel : public ScreenBase {
   static constexpr double kOffscreenY = -1000;
   static constexpr double kFigureStartX = -200, kFigureStartY = 200;
   static constexpr double kBackdropAlpha = 0.8;
+  // Turned for a sideways device, the group goes to this canvas point.
+  static constexpr float kTurnedX = 1150, kTurnedY = 200;
+  // The least room between what a popup shows and the screen's edge, content units.
+  static constexpr double kScreenMargin = 32;
 
   explicit PopupPanel(PopupPanelOptions options);
   ~PopupPanel() override;
@@ -72,6 +77,8 @@ class PopupPanel : public ScreenBase {
   const engine::ObjectPtr& figure() const { return pFigure; }
   double finalX() const { return pFinalX; }
   double finalY() const { return pFinalY; }
+  // Where the layer comes to rest (its x stays where the layer put it).
+  double layerRestY() const { return pLayerRestY; }
 
  protected:
   // The panel's own controls; called at the end of create, also when the file was missing
@@ -81,27 +88,45 @@ class PopupPanel : public ScreenBase {
   // exit begins. The defaults do this for an AnimationItem figure.
   virtual void figureArrived();
   virtual void figureLeaving();
+  // Called once when the exit begins, before the panel starts to rise.
+  virtual void exitBegins() {}
+  // ScreenBase::onTap for the panel's controls. An exit a control begins must lead somewhere:
+  // should its way on not take the overlay away, the overlay is hidden.
+  bool onTap(const std::string& id, std::function<void()> handler);
 
-  // item(id) and onTap(id, fn) come from ScreenBase; pSceneLayer is null when the file was missing.
+  // item(id) comes from ScreenBase; pSceneLayer is null when the file was missing.
   PopupPanelOptions pOptions;
   std::shared_ptr<engine::Rectangle> pBackdrop;
   engine::GroupPtr pPopupGroup;
   engine::ObjectPtr pFigure;
   SceneItemPtr pFigureItem;
   double pFinalX = 0, pFinalY = 0;
+  double pLayerRestY = 0;
+  // The box of panel, controls and figure at rest, in the popup group's coordinates.
+  engine::Rect pComposition;
   bool pHiding = false;
   std::string pOrientation = "vertical";
+
+ private:
+  // The backdrop over the whole visible area.
+  void coverScreen();
+  // The popup group where it fits the screen (see popupplacement.h).
+  void placePopupGroup();
+  // The back key presses the close button (or closes a panel that has none).
+  void listenForBackKey();
+  bool onBackKey();
+  // After an exit, makes sure something took the overlay away; otherwise hides it, so a
+  // failed way on never leaves a backdrop that nothing can close.
+  void closeIfStranded();
+  engine::ListenerHandle pBackKeyListener = 0;
+  bool pInControl = false;  // a control's tap handler is running
 };
 
 // Plays one of the app-wide sounds by name; an unknown or unloaded one plays nothing.
 void playAppSound(const std::string& name);
 
-// The visible area in content units (the canvas offsets below derive from it).
+// The visible area's size in content units.
 double visibleWidth();
 double visibleHeight();
-// (960 − visible width) / 2 and (1332 − visible height) / 2: how far the centred design
-// canvas reaches past the visible area on each side.
-double canvasOverhangX();
-double canvasOverhangY();
 
 }  // namespace fabula

@@ -11,8 +11,11 @@
 #include "app/core/userdata/puzzlesdata.h"
 #include "app/globals.h"
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/screenedge.h"
 #include "app/scenes/starsgenerator.h"
+#include "app/scenes/talelink.h"
 #include "app/util/localize.h"
+#include "app/util/boundednumber.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
 #include "engine/app/displayconfig.h"
@@ -25,9 +28,14 @@
 namespace fabula {
 namespace {
 
-double number(const XmlNode* node, const char* key, double fallback = 0) {
-  return node ? node->attrNumber(key).value_or(fallback) : fallback;
+// A layout number within the range it may take; the fallback when missing or refused.
+double number(const XmlNode* node, const char* key, engine::NumberRange range, double fallback = 0) {
+  return node ? boundedAttr(*node, key, range).value_or(fallback) : fallback;
 }
+
+// Rows and columns stay small enough that their product and the mask folder's name are sound.
+constexpr engine::NumberRange kGridSide{1, 100};
+constexpr engine::NumberRange kTrayScale{0.001, 100};
 
 // Piece scale at which a captured image shows its full canvas size: captures already
 // carry their device density, so one canvas unit per unit.
@@ -142,6 +150,12 @@ void PuzzleScene::create(const engine::SceneParams& params) {
     });
   }
   toggleReference();
+  // The top buttons are drawn to the canvas's edge, which is the screen's edge on a 3:4
+  // tablet (top) and on a phone (sides): keep them clear of it.
+  std::vector<engine::ObjectPtr> topButtons{pReferenceButtonGroup};
+  for (const char* id : {"backbutton", "restartbutton", "bookbutton"})
+    if (auto button = item(id)) topButtons.push_back(button->pDisplayGroup);
+  keepInsideScreen(topButtons, kButtonMargin);
 
   pEmitter = newEmitter("resource/puzzle/stars.json");
   if (pEmitter) pBoardGroup->insert(pEmitter);
@@ -169,9 +183,10 @@ bool PuzzleScene::preparePuzzle(const XmlNode& layout) {
   } else {
     engine::log("[Puzzle] - Error: a layout needs exactly one puzzle element: " + pLayoutName);
   }
+  const ReadingFile reading(std::string(kLayoutsPath) + pLayoutName);
   const XmlNode* box = layout.first("piecesbox");
-  const double top = number(box, "@top"), left = number(box, "@left") + 1;
-  const double width = number(box, "@width") - 1, height = number(box, "@height");
+  const double top = number(box, "@top", ranges::kPosition), left = number(box, "@left", ranges::kPosition) + 1;
+  const double width = number(box, "@width", ranges::kSize) - 1, height = number(box, "@height", ranges::kSize);
   pTrayRect = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + width),
                static_cast<float>(top + height)};
   return pPuzzleElement != nullptr;
@@ -186,16 +201,17 @@ void PuzzleScene::show(engine::Phase phase, const engine::SceneParams&) {
 
 void PuzzleScene::nextPuzzle() {
   if (!pPuzzleElement) return;
+  const ReadingFile reading(std::string(kLayoutsPath) + pLayoutName);
   const XmlNodePtr outlines = pPuzzleElement->child("outlines").empty() ? nullptr : pPuzzleElement->child("outlines")[0];
   pOutline = std::make_shared<ImageItem>();
   auto outline = pOutline->build("outlines", outlines, kLayoutsPath, engine::Folder::Resource, nullptr);
-  outline->setPosition(static_cast<float>(number(outlines.get(), "@left")),
-                       static_cast<float>(number(outlines.get(), "@top")));
+  outline->setPosition(static_cast<float>(number(outlines.get(), "@left", ranges::kPosition)),
+                       static_cast<float>(number(outlines.get(), "@top", ranges::kPosition)));
   outline->setAlpha(static_cast<float>(kOutlineAlpha));
   outline->setHitTestable(false);
   pBoardGroup->insert(outline);
-  const double ow = number(outlines.get(), "@width", kPictureWidth);
-  const double oh = number(outlines.get(), "@height", kPictureHeight);
+  const double ow = number(outlines.get(), "@width", ranges::kSize, kPictureWidth);
+  const double oh = number(outlines.get(), "@height", ranges::kSize, kPictureHeight);
 
   if (pPuzzleId == "custom") {
     pReference = engine::Image::create(engine::Folder::Temporary, "custom.jpg");
@@ -227,8 +243,9 @@ void PuzzleScene::nextPuzzle() {
 }
 
 void PuzzleScene::nextPuzzleStep2() {
-  pTrayScale = number(pPuzzleElement.get(), "@initscale", 0.25);
-  pSlotPitch = number(pPuzzleElement.get(), "@piecewidth", 120);
+  const ReadingFile reading(std::string(kLayoutsPath) + pLayoutName);
+  pTrayScale = number(pPuzzleElement.get(), "@initscale", kTrayScale, 0.25);
+  pSlotPitch = number(pPuzzleElement.get(), "@piecewidth", ranges::kSize, 120);
 
   engine::ScrollViewOptions o;
   o.width = pTrayRect.width();
@@ -243,11 +260,12 @@ void PuzzleScene::nextPuzzleStep2() {
   pTray->setPosition(pTrayRect.xMin, pTrayRect.yMin);
   pBoardGroup->insert(pTray);
 
-  const double areaLeft = number(pPuzzleElement.get(), "@left"), areaTop = number(pPuzzleElement.get(), "@top");
-  const double areaWidth = number(pPuzzleElement.get(), "@width", kPictureWidth);
-  const double areaHeight = number(pPuzzleElement.get(), "@height", kPictureHeight);
-  const int rows = static_cast<int>(number(pPuzzleElement.get(), "@rows", 1));
-  const int columns = static_cast<int>(number(pPuzzleElement.get(), "@columns", 1));
+  const double areaLeft = number(pPuzzleElement.get(), "@left", ranges::kPosition);
+  const double areaTop = number(pPuzzleElement.get(), "@top", ranges::kPosition);
+  const double areaWidth = number(pPuzzleElement.get(), "@width", ranges::kSize, kPictureWidth);
+  const double areaHeight = number(pPuzzleElement.get(), "@height", ranges::kSize, kPictureHeight);
+  const int rows = static_cast<int>(number(pPuzzleElement.get(), "@rows", kGridSide, 1));
+  const int columns = static_cast<int>(number(pPuzzleElement.get(), "@columns", kGridSide, 1));
   const XmlNode* list = pPuzzleElement->first("pieces");
   const XmlGroup items = list ? list->child("item") : XmlGroup();
   const int n = static_cast<int>(items.size());
@@ -268,11 +286,10 @@ void PuzzleScene::nextPuzzleStep2() {
     piece->image->name = "piece" + std::to_string(i);
     piece->image->setScale(static_cast<float>(pTrayScale * kFullScale), static_cast<float>(pTrayScale * kFullScale));
     piece->pId = i;
-    const auto& tex = piece->image->texture();
-    const double pw = tex ? tex->pixelWidth() : piece->image->width();
-    const double ph = tex ? tex->pixelHeight() : piece->image->height();
-    piece->pRealWidth = pw / std::max(columns, 1);
-    piece->pRealHeight = ph / std::max(rows, 1);
+    // The box that decides "dropped over the tray" is sized in canvas units: in device pixels it
+    // grows with the screen's density, and on a large tablet it reaches the tray from a home.
+    piece->pRealWidth = piece->image->width() / std::max(columns, 1);
+    piece->pRealHeight = piece->image->height() / std::max(rows, 1);
     std::weak_ptr<Piece> weak = piece;
     piece->image->setTouchHandler([this, weak](const engine::TouchEvent& e) {
       auto p = weak.lock();
@@ -284,8 +301,8 @@ void PuzzleScene::nextPuzzleStep2() {
     });
     pTray->insert(piece->image);
     pPiecesList.push_back(piece);
-    pSnapPoints.push_back({number(&item, "@left") + (areaLeft - areaWidth / 2),
-                           number(&item, "@top") + (areaTop - areaHeight / 2), i});
+    pSnapPoints.push_back({number(&item, "@left", ranges::kPosition) + (areaLeft - areaWidth / 2),
+                           number(&item, "@top", ranges::kPosition) + (areaTop - areaHeight / 2), i});
   }
 
   const std::vector<int> order = th ? th->unsortedTable(count) : TableHelper().unsortedTable(count);
@@ -418,7 +435,16 @@ void PuzzleScene::toggleReference() {
   engine::runtime().tweens().to(pReference, props, opts);
 }
 
+bool PuzzleScene::lastPieceSettling() const {
+  if (pPiecesList.empty() || pInputBlocked) return false;
+  for (const auto& p : pPiecesList)
+    if (!p->pPlaced) return false;
+  return true;
+}
+
 void PuzzleScene::onBackButton() {
+  // The finish popup is on its way; a popup opened now would be replaced by it.
+  if (lastPieceSettling()) return;
   engine::SceneOptions opts;
   opts.effect = "fade";
   opts.time = 200;
@@ -436,6 +462,7 @@ void PuzzleScene::onBackButton() {
 }
 
 void PuzzleScene::onRestartButton() {
+  if (lastPieceSettling()) return;
   engine::SceneOptions opts;
   opts.effect = "fade";
   opts.time = 200;
@@ -445,17 +472,12 @@ void PuzzleScene::onRestartButton() {
   engine::runtime().scenes().showOverlay("chooselevelpopup", std::move(opts));
 }
 
-std::optional<std::string> PuzzleScene::taleSceneId() const {
-  const auto position = toNumber(pPuzzleId);
-  if (!gBookManager || !position || *position < 1 || *position > static_cast<double>(gBookManager->pScenes.size()))
-    return std::nullopt;
-  return gBookManager->pScenes[static_cast<size_t>(*position) - 1].id;
-}
+std::optional<std::string> PuzzleScene::taleSceneId() const { return taleSceneIdForPuzzle(pPuzzleId); }
 
 void PuzzleScene::onBookButton() {
-  // Moving into the tale belongs to the tale's navigation, which this build does not have yet.
-  const auto id = taleSceneId();
-  engine::log("[Puzzle] - The tale is not available: cannot open tale scene " + id.value_or(pPuzzleId));
+  // Leaving now would cancel the last snap, and with it the stored level.
+  if (lastPieceSettling()) return;
+  openTaleSceneOfPuzzle(pPuzzleId);
 }
 
 // ---- The play of the pieces ----

@@ -57,6 +57,8 @@ class PuzzleScene : public ScreenBase {
   static constexpr float kTrayLeftPadding = 20, kTrayRightPadding = 100;
   static constexpr double kTrayScrollTime = 300;  // the tray's animated scroll
   static constexpr const char* kSnapTag = "jigsawpuzzletranslation";
+  // The least room between the top buttons and the screen's edge, content units.
+  static constexpr float kButtonMargin = 12;
 
   PuzzleScene();
   ~PuzzleScene() override;
@@ -84,6 +86,9 @@ class PuzzleScene : public ScreenBase {
   bool overlapScrollView(const Piece& piece) const;
   void checkSnapPoints(const PiecePtr& piece);
   bool checkComplete();
+  // Every piece is placed but the last snap has not ended: the board's buttons wait until the
+  // finish popup is up.
+  bool lastPieceSettling() const;
 
   // Where things are, for tests and the harness: canvas coordinates (what the harness's
   // touches take) of each piece's centre and of its home, piece order.

@@ -3,10 +3,10 @@
 
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
+#include "app/scenes/talelink.h"
 #include "app/util/analytics.h"
 #include "app/util/tablehelper.h"
 #include "engine/audio/mixer.h"
-#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/tween/ease.h"
 
@@ -135,8 +135,8 @@ void PuzzleFinishedPopup::onRestartButton() {
 }
 
 void PuzzleFinishedPopup::onBookButton() {
-  // The tale's scene list lives with the tale, which this build does not have yet.
-  engine::log("[Puzzle Finished] - The tale is not available: cannot open scene " + pPuzzleId);
+  // Should the tale scene not open, the panel's exit closes the overlay instead.
+  openTaleSceneOfPuzzle(pPuzzleId);
 }
 
 void PuzzleFinishedPopup::destroy() {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -16,8 +18,9 @@
 #include "engine/system/photos.h"
 #include "engine/widget/textfield.h"
 
+// The build passes the project's version; builds of parts alone (the fuzz targets) have none.
 #ifndef FABULA_VERSION
-#define FABULA_VERSION "0.1.0"
+#define FABULA_VERSION "unknown"
 #endif
 
 namespace engine {
@@ -29,6 +32,31 @@ std::vector<std::function<void()>>& frameEndHooks() {
 std::vector<std::function<void(const LaunchOptions&)>>& startHooks() {
   static std::vector<std::function<void(const LaunchOptions&)>> h;
   return h;
+}
+
+constexpr const char* kNoDisplayHint = "; start Fabula from a desktop session, or use --headless";
+
+bool videoDriverAskedFor() {
+  const char* v = std::getenv("SDL_VIDEODRIVER");
+  return v && *v;
+}
+
+// On a Unix desktop a window needs X11 or Wayland. Without either, SDL falls back to drivers
+// that draw nowhere and the app would run unseen. A driver asked for by name is left to SDL.
+bool desktopDisplayNamed() {
+#if defined(__unix__) && !defined(__ANDROID__) && !defined(__APPLE__)
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return videoDriverAskedFor();
+#else
+  return true;
+#endif
+}
+
+// SDL's last resorts when no real display answers.
+bool driverShowsNothing(const char* driver) {
+  const std::string d = driver ? driver : "";
+  return d == "dummy" || d == "offscreen" || d == "evdev";
 }
 }  // namespace
 
@@ -49,7 +77,11 @@ App::~App() {
 Renderer* App::renderer() { return harness_ ? &harness_->renderer() : window_.get(); }
 
 bool App::init() {
-  if (!options_.ok) return false;
+  if (!options_.ok) {
+    // The console line said what was wrong; the usage says what would be right.
+    std::fputs(LaunchOptions::usage().c_str(), stderr);
+    return false;
+  }
   if (options_.help || options_.version) return true;
   deviceWidth_ = options_.deviceWidth;
   deviceHeight_ = options_.deviceHeight;
@@ -58,8 +90,20 @@ bool App::init() {
     harness_ = std::make_unique<Harness>(deviceWidth_, deviceHeight_, options_.seed.value_or(1), options_.out);
     if (!harness_->ok()) return false;
   } else {
+    if (!desktopDisplayNamed()) {
+      log(std::string("No display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)") +
+          kNoDisplayHint);
+      return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
       log(std::string("Cannot start the video system: ") + SDL_GetError());
+      return false;
+    }
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !videoDriverAskedFor() && driverShowsNothing(driver)) {
+      log(std::string("No display to open a window on (SDL's \"") + driver +
+          "\" video driver shows nothing)" + kNoDisplayHint);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       return false;
     }
     if (!deviceWidth_) deviceWidth_ = 540, deviceHeight_ = 960;
@@ -86,7 +130,7 @@ bool App::init() {
 
 void App::fitToOutput() {
   if (!window_) return;
-  displayConfig() = displayConfig().fittedTo(window_->pixelWidth(), window_->pixelHeight());
+  applyDisplayConfig(displayConfig().fittedTo(window_->pixelWidth(), window_->pixelHeight()));
   const DisplayConfig& c = displayConfig();
   window_->setView(c.pixelScale, c.screenOriginX, c.screenOriginY);
 }
@@ -112,11 +156,6 @@ int App::run() {
 void App::pollEvents() {
   SDL_Event ev;
   const DisplayConfig& c = displayConfig();
-  // Window coordinates → output pixels (they differ on high-density screens).
-  int ww = 1, wh = 1;
-  SDL_GetWindowSize(window_->window(), &ww, &wh);
-  const float kx = static_cast<float>(window_->pixelWidth()) / std::max(ww, 1);
-  const float ky = static_cast<float>(window_->pixelHeight()) / std::max(wh, 1);
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
       case SDL_QUIT: quit_ = true; break;
@@ -134,6 +173,12 @@ void App::pollEvents() {
         // Touches arrive on their own; SDL's mouse copies of them would count twice.
         if ((ev.type == SDL_MOUSEMOTION ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) break;
         if (ev.type != SDL_MOUSEMOTION && ev.button.button != SDL_BUTTON_LEFT) break;
+        // Window coordinates → output pixels (they differ on high-density screens); taken per
+        // event, since a resize earlier in the same batch changes them.
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_->window(), &ww, &wh);
+        const float kx = static_cast<float>(window_->pixelWidth()) / std::max(ww, 1);
+        const float ky = static_cast<float>(window_->pixelHeight()) / std::max(wh, 1);
         const float mx = ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x;
         const float my = ev.type == SDL_MOUSEMOTION ? ev.motion.y : ev.button.y;
         const Point p = c.pixelToContent(mx * kx, my * ky);
@@ -189,20 +234,29 @@ void App::pollEvents() {
   }
 }
 
+void App::windowFrame() {
+  if (!window_) return;
+  pollEvents();
+  // A window manager may change the size without telling (or F11 may land between events):
+  // the output's size decides, so the letterbox always matches what is on screen.
+  const DisplayConfig& c = displayConfig();
+  if (window_->pixelWidth() != c.pixelWidth || window_->pixelHeight() != c.pixelHeight)
+    fitToOutput();
+  runtime().advanceFrame();
+  runFrameEndHooks();
+  if (displayDirty()) {
+    window_->drawFrame(*runtime().scenes().stage());
+    setDisplayDirty(false);
+  }
+}
+
 int App::runWindow() {
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const double ticksPerFrame = freq * kFrameMs / 1000.0;
   double next = static_cast<double>(SDL_GetPerformanceCounter());
-  const auto stage = runtime().scenes().stage();
   setDisplayDirty(true);
   while (!quit_) {
-    pollEvents();
-    runtime().advanceFrame();
-    runFrameEndHooks();
-    if (displayDirty()) {
-      window_->drawFrame(*stage);
-      setDisplayDirty(false);
-    }
+    windowFrame();
     next += ticksPerFrame;
     const double now = static_cast<double>(SDL_GetPerformanceCounter());
     if (now > next + 3 * ticksPerFrame) next = now;  // fell far behind (a debugger, a slow disk): no catch-up burst

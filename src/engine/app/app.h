@@ -20,11 +20,16 @@ class App {
   ~App();
 
   // Opens the window or the headless device and calls the start hooks. False after one
-  // console line when that is impossible (or the options were bad).
+  // console line when that is impossible, or after the usage on stderr when the options were bad.
   bool init();
   // --help and --version print and return 0; headless runs the script; else the window loop.
   int run();
   void requestQuit() { quit_ = true; }
+  // One turn of the window loop without the wait for the next frame: input, the runtime's
+  // frame, the frame-end hooks, drawing when something changed (tests drive it on the virtual
+  // clock).
+  void windowFrame();
+  bool quitRequested() const { return quit_; }
 
   const LaunchOptions& options() const { return options_; }
   Renderer* renderer();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/core/runtime.h"
+
 namespace engine {
 namespace {
 // Ceiling of a / b for positive whole numbers, without floating-point surprises at the edges.
@@ -42,14 +44,30 @@ Point DisplayConfig::contentToPixel(float cx, float cy) const {
 }
 
 Point DisplayConfig::canvasToContent(float x, float y) const {
-  // Where the screens put their layers: the visible size decides the shift, so the canvas is
-  // centred on the screen (the origin differs from 0 by less than a unit on a device).
-  return {(actualContentWidth - kCanvasWidth) / 2 + x, (actualContentHeight - kCanvasHeight) / 2 + y};
+  // The canvas centred on the visible area, which starts at the screen origin: in a window
+  // shaped unlike the device that origin lies far from 0, and leaving it out pushes every
+  // screen sideways (or up and down) by as much.
+  return {screenOriginX + (actualContentWidth - kCanvasWidth) / 2 + x,
+          screenOriginY + (actualContentHeight - kCanvasHeight) / 2 + y};
+}
+
+Rect DisplayConfig::visibleArea() const {
+  return {screenOriginX, screenOriginY, screenOriginX + actualContentWidth,
+          screenOriginY + actualContentHeight};
 }
 
 DisplayConfig& displayConfig() {
   static DisplayConfig c;
   return c;
+}
+
+void applyDisplayConfig(const DisplayConfig& next) {
+  DisplayConfig& c = displayConfig();
+  const bool changed = c.contentWidth != next.contentWidth ||
+                       c.contentHeight != next.contentHeight || c.pixelWidth != next.pixelWidth ||
+                       c.pixelHeight != next.pixelHeight || c.pixelScale != next.pixelScale;
+  c = next;
+  if (changed) runtime().events().dispatchEvent(Event(kResizeEvent));
 }
 
 }  // namespace engine

@@ -32,9 +32,22 @@ struct DisplayConfig {
   Point contentToPixel(float cx, float cy) const;
   // Design-canvas units → content coordinates (the canvas is centred in the visible area).
   Point canvasToContent(float x, float y) const;
+  // The visible area in content coordinates.
+  Rect visibleArea() const;
+  // The device's own screen in content coordinates (0, 0, content width, content height); in a
+  // window shaped otherwise the visible area reaches past it.
+  Rect contentArea() const {
+    return {0, 0, static_cast<float>(contentWidth), static_cast<float>(contentHeight)};
+  }
 };
 
 // The configuration in force (set by the app loop or the harness).
 DisplayConfig& displayConfig();
+
+// Sent on the runtime's events when the configuration in force changes (a resized window,
+// full screen on or off), so what was laid out for the old visible area can follow.
+inline constexpr const char* kResizeEvent = "resize";
+// Puts a configuration in force and sends kResizeEvent when it differs from the last one.
+void applyDisplayConfig(const DisplayConfig& next);
 
 }  // namespace engine

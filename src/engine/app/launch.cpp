@@ -14,7 +14,8 @@ bool parseSize(const std::string& text, int& w, int& h) {
   const char* s = text.data();
   auto r1 = std::from_chars(s, s + x, a);
   auto r2 = std::from_chars(s + x + 1, s + text.size(), b);
-  if (r1.ec != std::errc() || r1.ptr != s + x || r2.ec != std::errc() || r2.ptr != s + text.size()) return false;
+  if (r1.ec != std::errc() || r1.ptr != s + x || r2.ec != std::errc() || r2.ptr != s + text.size())
+    return false;
   if (a < 16 || b < 16 || a > 16384 || b > 16384) return false;
   w = a;
   h = b;
@@ -42,10 +43,14 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
       return true;
     };
     std::string v;
-    if (f == "--help" || f == "-h") o.help = true;
-    else if (f == "--version") o.version = true;
-    else if (f == "--headless") o.headless = true;
-    else if (f == "--fullscreen") o.fullscreen = true;
+    if (f == "--help" || f == "-h")
+      o.help = true;
+    else if (f == "--version")
+      o.version = true;
+    else if (f == "--headless")
+      o.headless = true;
+    else if (f == "--fullscreen")
+      o.fullscreen = true;
     else if (f == "--device") {
       if (value(v) && !parseSize(v, o.deviceWidth, o.deviceHeight)) {
         log("Option --device wants WIDTHxHEIGHT in pixels, e.g. 1080x1920, not \"" + v + "\"");
@@ -62,12 +67,18 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
           o.seed = s;
         }
       }
-    } else if (f == "--script") value(o.script);
-    else if (f == "--out") value(o.out);
-    else if (f == "--lang") value(o.lang);
-    else if (f == "--store") value(o.store);
-    else if (f == "--resources") value(o.resources);
-    else if (f == "--documents") value(o.documents);
+    } else if (f == "--script")
+      value(o.script);
+    else if (f == "--out")
+      value(o.out);
+    else if (f == "--lang")
+      value(o.lang);
+    else if (f == "--store")
+      value(o.store);
+    else if (f == "--resources")
+      value(o.resources);
+    else if (f == "--documents")
+      value(o.documents);
     else {
       log("Unknown option " + f + " (see --help)");
       o.ok = false;
@@ -80,20 +91,54 @@ LaunchOptions LaunchOptions::parse(const std::vector<std::string>& args) {
   return o;
 }
 
+namespace {
+struct FlagHelp {
+  std::string flag, meaning;
+};
+
+std::vector<FlagHelp>& appFlags() {
+  static std::vector<FlagHelp> flags;
+  return flags;
+}
+
+// "  --flag ARG             meaning", the meanings in one column.
+std::string helpLine(const std::string& flag, const std::string& meaning) {
+  std::string line = "  " + flag;
+  line.append(line.size() < 25 ? 25 - line.size() : 1, ' ');
+  return line + meaning + "\n";
+}
+}  // namespace
+
+void LaunchOptions::addAppFlag(std::string flag, std::string meaning) {
+  for (const auto& f : appFlags())
+    if (f.flag == flag) return;
+  appFlags().push_back({std::move(flag), std::move(meaning)});
+}
+
 std::string LaunchOptions::usage() {
-  return "Usage: fabula [options]\n"
-         "  --help                 this text\n"
-         "  --version              the version\n"
-         "  --device WxH           simulate a device of W x H pixels\n"
-         "  --fullscreen           start in full screen (F11 toggles)\n"
-         "  --lang CODE            interface language (en, es, fr, de, it)\n"
-         "  --store NAME           app store: google, apple or amazon\n"
-         "  --resources DIR        read-only resource folder\n"
-         "  --documents DIR        folder for settings and progress\n"
-         "  --headless             no window: software renderer, virtual clock, simulated audio\n"
-         "  --script FILE          headless: commands to run (wait, tap, drag, shot, expect-scene, key)\n"
-         "  --out DIR              headless: screenshots and logs go here\n"
-         "  --seed N               seed of the random generator\n";
+  static const FlagHelp engineFlags[] = {
+      {"--help", "show this text and stop"},
+      {"--version", "show the version and stop"},
+      {"--device WxH",
+       "simulate a device of W x H pixels (content size, letterbox, \"@2x\" files)"},
+      {"--fullscreen", "start in full screen (F11 toggles it)"},
+      {"--lang CODE", "interface language: es, en, fr, de or it"},
+      {"--store NAME", "app store: google, apple or amazon"},
+      {"--resources DIR",
+       "read-only resource folder (default: the install's share/fabula, else assets/)"},
+      {"--documents DIR", "settings, progress and usage events (default: $XDG_DATA_HOME/fabula)"},
+      {"--headless", "no window: software renderer, virtual clock, simulated audio"},
+      {"--script FILE", "headless: the commands to run (wait, tap, drag, shot, expect-scene, key)"},
+      {"--out DIR", "headless: screenshots and logs go here"},
+      {"--seed N", "seed of the random generator"},
+  };
+  std::string text =
+      "Usage: fabula [options]\n"
+      "       fabula --headless --device WxH --script FILE --out DIR [--seed N]\n"
+      "Options:\n";
+  for (const auto& f : engineFlags) text += helpLine(f.flag, f.meaning);
+  for (const auto& f : appFlags()) text += helpLine(f.flag, f.meaning);
+  return text;
 }
 
 LaunchOptions& launchOptions() {

@@ -1,5 +1,6 @@
 // The command line: flags for the window and for headless runs, parsed once at start.
-// Unknown or malformed flags print one line each and are otherwise ignored.
+// Unknown or malformed flags print one line each and make the options not ok; the program
+// then shows the usage and stops with status 2.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,11 @@ struct LaunchOptions {
 
   static LaunchOptions parse(int argc, char** argv);
   static LaunchOptions parse(const std::vector<std::string>& args);
+  // Every flag with one line each, the app's own flags included.
   static std::string usage();
+  // A flag the app reads itself (taken out of the arguments before parse), so that the usage
+  // names it too: e.g. addAppFlag("--feed-base URL", "the promotions feed's base address").
+  static void addAppFlag(std::string flag, std::string meaning);
 };
 
 // The options the program was started with (the app reads them).

@@ -163,8 +163,11 @@ std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Re
 }
 
 void Renderer::setFullscreen(bool on) {
-  if (!window_) return;
+  if (!window_ || on == isFullscreen()) return;
+  if (on) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
   SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Not every window manager (or none at all) gives the window its size back.
+  if (!on && windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
   setDisplayDirty(true);
 }
 
@@ -182,6 +185,16 @@ void Renderer::drawGroup(const Group& g, float alpha) {
 }
 
 void Renderer::drawTexture(const DisplayObject& o, Texture& t, const Rect& box, float alpha, const Color& tint) {
+  copyTexture(o, t, nullptr, box, alpha, tint);
+}
+
+void Renderer::drawTextureRegion(const DisplayObject& o, Texture& t, const Rect& pixels, const Rect& box,
+                                 float alpha, const Color& tint) {
+  copyTexture(o, t, &pixels, box, alpha, tint);
+}
+
+void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixels, const Rect& box, float alpha,
+                           const Color& tint) {
   SDL_Texture* tex = t.sdl(renderer_);
   if (!tex || box.width() <= 0 || box.height() <= 0) return;
   const Matrix m = pixelMatrix(o);
@@ -205,11 +218,16 @@ void Renderer::drawTexture(const DisplayObject& o, Texture& t, const Rect& box, 
     const Point p = m.apply(0, 0);
     const SDL_FRect dst{p.x + box.xMin * sx, p.y + yMin * sy, box.width() * sx, box.height() * sy};
     const float angle = std::atan2(m.b, m.a) * 180.f / 3.14159265358979f;
+    SDL_Rect part{};
+    if (pixels)
+      part = {static_cast<int>(std::lround(pixels->xMin)), static_cast<int>(std::lround(pixels->yMin)),
+              static_cast<int>(std::lround(pixels->width())), static_cast<int>(std::lround(pixels->height()))};
+    const SDL_Rect* src = pixels ? &part : nullptr;
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
-      SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+      SDL_RenderCopyF(renderer_, tex, src, &dst);
     } else {
       const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
-      SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, angle, &centre, flip);
+      SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &centre, flip);
     }
     return;
   }
@@ -217,8 +235,13 @@ void Renderer::drawTexture(const DisplayObject& o, Texture& t, const Rect& box, 
   const Point p0 = m.apply(box.xMin, box.yMin), p1 = m.apply(box.xMax, box.yMin), p2 = m.apply(box.xMax, box.yMax),
               p3 = m.apply(box.xMin, box.yMax);
   const SDL_Color col{byte(tint.r), byte(tint.g), byte(tint.b), byte(alpha * tint.a)};
-  const SDL_Vertex v[4] = {{{p0.x, p0.y}, col, {0, 0}}, {{p1.x, p1.y}, col, {1, 0}}, {{p2.x, p2.y}, col, {1, 1}},
-                           {{p3.x, p3.y}, col, {0, 1}}};
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  if (pixels && t.pixelWidth() > 0 && t.pixelHeight() > 0) {
+    u0 = pixels->xMin / t.pixelWidth(), u1 = pixels->xMax / t.pixelWidth();
+    v0 = pixels->yMin / t.pixelHeight(), v1 = pixels->yMax / t.pixelHeight();
+  }
+  const SDL_Vertex v[4] = {{{p0.x, p0.y}, col, {u0, v0}}, {{p1.x, p1.y}, col, {u1, v0}},
+                           {{p2.x, p2.y}, col, {u1, v1}}, {{p3.x, p3.y}, col, {u0, v1}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
@@ -240,7 +263,10 @@ void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float a
   if (std::fabs(m.b) < kEps && std::fabs(m.c) < kEps && m.a > 0 && m.d > 0) {
     const Uint8 a = byte(c.a * alpha);
     if (a == 0) return;
-    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(o.blendMode()));
+    // An opaque box in the normal mode replaces what is below: the software renderer's
+    // plain fill does that several times faster than its blending one, to the same pixels.
+    const bool opaque = a == 255 && o.blendMode() == BlendMode::Normal;
+    SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode()));
     SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), a);
     const Point p = m.apply(box.xMin, box.yMin);
     const SDL_FRect r{p.x, p.y, box.width() * m.a, box.height() * m.d};

@@ -70,6 +70,9 @@ class Renderer {
   // The object's content box `box` (local coordinates) filled with the texture, its colours
   // multiplied by `mod`.
   void drawTexture(const DisplayObject& o, Texture& t, const Rect& box, float alpha, const Color& mod);
+  // The same for a part of the texture only: `pixels` is a rectangle of its pixel grid.
+  void drawTextureRegion(const DisplayObject& o, Texture& t, const Rect& pixels, const Rect& box,
+                         float alpha, const Color& mod);
   // A filled quad: the box in the object's local coordinates.
   void fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha);
   // A straight band of the given width from p to q in local coordinates.
@@ -80,11 +83,15 @@ class Renderer {
  private:
   Renderer() = default;
   void fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend);
+  // drawTexture and drawTextureRegion; pixels null: the whole texture.
+  void copyTexture(const DisplayObject& o, Texture& t, const Rect* pixels, const Rect& box,
+                   float alpha, const Color& mod);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   float scale_ = 1, originX_ = 0, originY_ = 0;
+  int windowedW_ = 0, windowedH_ = 0;  // the window's size before full screen
   Color clear_{0, 0, 0, 1};
   Matrix view_;
   Matrix current_;

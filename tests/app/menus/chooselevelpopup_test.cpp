@@ -198,12 +198,14 @@ TEST_F(LevelPopupTest, ASecondFingerOnTheKnobDoesNotTakeItOver) {
   fabula::gConfig->setLayout(3);
   open(4);
   const engine::Point k = engine::displayConfig().canvasToContent(knob().x, knob().y);
+  // The panel may be shrunk to fit the phone: one level step is 63.2 panel units.
+  const float step = 63.2f * popup->popupGroup()->xScale();
   auto& in = engine::input();
   in.touch(engine::TouchPhase::Began, k.x, k.y, 0);
   harness->frame();
-  in.touch(engine::TouchPhase::Moved, k.x + 63.2f, k.y, 0);  // level 4
+  in.touch(engine::TouchPhase::Moved, k.x + step, k.y, 0);  // level 4
   harness->frame();
-  in.touch(engine::TouchPhase::Began, k.x + 63.2f, k.y, 1);
+  in.touch(engine::TouchPhase::Began, k.x + step, k.y, 1);
   harness->frame();
   in.touch(engine::TouchPhase::Moved, k.x + 300, k.y, 1);
   harness->frame();
@@ -218,6 +220,49 @@ TEST_F(LevelPopupTest, ASecondFingerOnTheKnobDoesNotTakeItOver) {
   EXPECT_FLOAT_EQ(knobX(), 314);
   EXPECT_EQ(fabula::gConfig->pLayout, 1);
 }
+
+struct SliderTap {
+  const char* name;
+  int stored;
+  const char* target;  // the item tapped
+  float panelX;        // where on the track (panel units), for the track
+  bool hiding;         // tapped while the panel leaves
+  double knob;
+  int level, snaps;
+};
+
+class LevelPopupTap : public LevelPopupTest, public ::testing::WithParamInterface<SliderTap> {};
+
+TEST_P(LevelPopupTap, MovesTheKnobThereWithTheSnapsOfADrag) {
+  const SliderTap c = GetParam();
+  fabula::gConfig->setLayout(c.stored);
+  open(6);
+  const auto target = part(c.target);
+  const auto layer = popup->sceneLayer()->getDisplayGroup();
+  const engine::Point at = layer->localToContent(
+      std::string(c.target) == "slidertrack" ? c.panelX : target->x(), target->y());
+  const engine::Point zero = engine::displayConfig().canvasToContent(0, 0);
+  if (c.hiding) popup->hide(std::function<void()>{});
+  mixer->clearCalls();
+  harness->tap(at.x - zero.x, at.y - zero.y);
+  harness->wait(400);
+  EXPECT_NEAR(knobX(), c.knob, 1e-3);
+  EXPECT_EQ(fabula::gConfig->pLayout, c.level);
+  EXPECT_EQ(popup->piecesText(), std::to_string(ChooseLevelPopup::level(c.level).pieces()));
+  EXPECT_EQ(plays("snap"), c.snaps);
+  EXPECT_EQ(plays("tap"), 0) << "the snaps are the sound of the slider";
+  EXPECT_NEAR(part("dragonseyes")->x(), 257 + 7 * (c.knob - 314) / 316, 1e-3) << "the eyes follow";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, LevelPopupTap,
+    ::testing::Values(SliderTap{"ManyPiecesIcon", 1, "manypieces", 0, false, 630, 5, 4},
+                      SliderTap{"FewPiecesIcon", 4, "fewpieces", 0, false, 314, 1, 3},
+                      SliderTap{"TrackInLevelTwo", 3, "slidertrack", 420, false, 420, 2, 1},
+                      SliderTap{"TrackPastTheRightStop", 3, "slidertrack", 660, false, 630, 5, 2},
+                      SliderTap{"TheKnobItself", 3, "sliderbutton", 0, false, 503.6, 3, 0},
+                      SliderTap{"WhileLeaving", 3, "manypieces", 0, true, 503.6, 3, 0}),
+    [](const ::testing::TestParamInfo<SliderTap>& info) { return std::string(info.param.name); });
 
 TEST_F(LevelPopupTest, SidewaysAVerticalDragMovesTheKnob) {
   fabula::gConfig->setLayout(1);

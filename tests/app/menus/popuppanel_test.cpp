@@ -73,7 +73,7 @@ class PopupPanelTest : public menutest::MenuTest {
 
 struct RestCase {
   int pixelWidth, pixelHeight;
-  float layerX, figureX, figureY;
+  float layerX, layerY, figureX, figureY;
 };
 
 class PanelRest : public PopupPanelTest, public ::testing::WithParamInterface<RestCase> {};
@@ -87,7 +87,8 @@ TEST_P(PanelRest, LayerAndFigureComeToRestWhereTheCanvasPutsThem) {
   EXPECT_FLOAT_EQ(panel->figure()->y(), 200);
   harness->wait(1100);
   EXPECT_FLOAT_EQ(layer->x(), c.layerX);
-  EXPECT_FLOAT_EQ(layer->y(), 0);
+  // At the canvas's place like the figure, so the two keep their designed relation.
+  EXPECT_FLOAT_EQ(layer->y(), c.layerY);
   EXPECT_NEAR(panel->figure()->x(), c.figureX, 1e-3);
   EXPECT_NEAR(panel->figure()->y(), c.figureY, 1e-3);
   // The figure left the layer for the popup group, above the panel.
@@ -95,11 +96,11 @@ TEST_P(PanelRest, LayerAndFigureComeToRestWhereTheCanvasPutsThem) {
   EXPECT_EQ(panel->popupGroup()->children().back(), panel->figure());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, PanelRest,
-                         ::testing::Values(RestCase{1536, 2048, 0, 700, 474},  // 960 x 1280 tablet
-                                           RestCase{750, 1334, -105, 595, 501},  // 750 x 1334 phone
-                                           RestCase{1125, 2436, -105, 595,
-                                                    646}));  // 750 x 1624 phone
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PanelRest,
+    ::testing::Values(RestCase{1536, 2048, 0, -26, 700, 474},       // 960 x 1280 tablet
+                      RestCase{750, 1334, -105, 1, 595, 501},       // 750 x 1334 phone
+                      RestCase{1125, 2436, -105, 146, 595, 646}));  // 750 x 1624
 
 TEST_F(PopupPanelTest, TheFigureSlidesInAfterThePanelStartsAndArrivesBeforeItSettles) {
   open(750, 1334);
@@ -112,9 +113,9 @@ TEST_F(PopupPanelTest, TheFigureSlidesInAfterThePanelStartsAndArrivesBeforeItSet
   EXPECT_LT(panel->figure()->x(), 595);
   runUntil([&] { return now() >= shownAt + 700; });
   EXPECT_FLOAT_EQ(panel->figure()->x(), 595) << "the slide ends 300 ms before the drop";
-  EXPECT_NE(layer->y(), 0);
+  EXPECT_NE(layer->y(), panel->layerRestY());
   runUntil([&] { return now() >= shownAt + 1000; });
-  EXPECT_FLOAT_EQ(layer->y(), 0);
+  EXPECT_FLOAT_EQ(layer->y(), panel->layerRestY());
 }
 
 TEST_F(PopupPanelTest, SidewaysThePopupGroupIsTurnedAndPlacedForTheDevice) {

@@ -1,8 +1,7 @@
 // Display configuration, launch options, and headless runs through the harness and the binary.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +26,7 @@ TEST(DisplayConfig, ContentSizeFollowsTheDeviceShape) {
   struct Case {
     int w, h, cw, ch;
   } cases[] = {
-      {1536, 2048, 960, 1280}, {640, 960, 854, 1280},  {800, 1280, 800, 1280},
+      {1536, 2048, 960, 1280}, {640, 960, 854, 1280},   {800, 1280, 800, 1280},
       {600, 1020, 753, 1275},  {1080, 1920, 750, 1334}, {1125, 2436, 750, 1624},
   };
   for (const auto& c : cases) {
@@ -73,11 +72,55 @@ TEST(DisplayConfig, LetterboxFitsUniformlyAndCentres) {
   EXPECT_NEAR(x.canvasToContent(0, 0).y, 146, 1e-3);
 }
 
+TEST(DisplayConfig, TheCanvasStaysCentredOnTheScreenInAWindowOfAnyShape) {
+  // Windows shaped like the device, portrait, square, landscape: the canvas's centre is the
+  // screen's centre and its corner sits where it sits on the device, so a screen built after a
+  // resize lands where one built before it does.
+  const std::pair<int, int> windows[] = {{600, 1000}, {800, 800}, {1200, 700}, {2560, 1440}};
+  for (auto [dw, dh] : {std::pair{1080, 1920}, std::pair{1125, 2436}, std::pair{1536, 2048}}) {
+    const DisplayConfig device = DisplayConfig::forDevice(dw, dh);
+    const Point corner = device.canvasToContent(0, 0);
+    for (auto [ww, wh] : windows) {
+      SCOPED_TRACE(std::to_string(dw) + "x" + std::to_string(dh) + " in " + std::to_string(ww) +
+                   "x" + std::to_string(wh));
+      const DisplayConfig w = device.fittedTo(ww, wh);
+      const Rect screen = w.visibleArea();
+      const Point centre = w.canvasToContent(kCanvasWidth / 2, kCanvasHeight / 2);
+      EXPECT_NEAR(centre.x, (screen.xMin + screen.xMax) / 2, 1e-3);
+      EXPECT_NEAR(centre.y, (screen.yMin + screen.yMax) / 2, 1e-3);
+      const Point pixel = w.contentToPixel(centre.x, centre.y);
+      EXPECT_NEAR(pixel.x, ww / 2.0, 0.01);
+      EXPECT_NEAR(pixel.y, wh / 2.0, 0.01);
+      EXPECT_NEAR(w.canvasToContent(0, 0).x, corner.x, 1e-3);
+      EXPECT_NEAR(w.canvasToContent(0, 0).y, corner.y, 1e-3);
+    }
+  }
+}
+
+TEST(DisplayConfig, AChangedConfigurationIsAnnouncedOnce) {
+  resetRuntime();
+  const DisplayConfig saved = displayConfig();
+  int resized = 0;
+  runtime().events().addEventListener(kResizeEvent, [&](const Event&) {
+    ++resized;
+    return false;
+  });
+  const DisplayConfig device = DisplayConfig::forDevice(1080, 1920);
+  applyDisplayConfig(device.fittedTo(800, 800));
+  applyDisplayConfig(device.fittedTo(800, 800));  // the same again: nothing to follow
+  EXPECT_EQ(resized, 1);
+  applyDisplayConfig(device.fittedTo(1200, 700));
+  EXPECT_EQ(resized, 2);
+  EXPECT_EQ(displayConfig().pixelWidth, 1200);
+  displayConfig() = saved;
+  resetRuntime();
+}
+
 TEST(LaunchOptions, ParsesFlagsAndReportsBadOnes) {
   std::vector<std::string> lines;
   setLogSink([&](std::string_view l) { lines.emplace_back(l); });
-  auto o = LaunchOptions::parse({"--headless", "--device", "1125x2436", "--script", "s.txt", "--out", "o",
-                                 "--seed", "7", "--lang", "fr", "--store", "amazon"});
+  auto o = LaunchOptions::parse({"--headless", "--device", "1125x2436", "--script", "s.txt",
+                                 "--out", "o", "--seed", "7", "--lang", "fr", "--store", "amazon"});
   EXPECT_TRUE(o.ok);
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.deviceWidth, 1125);
@@ -86,8 +129,9 @@ TEST(LaunchOptions, ParsesFlagsAndReportsBadOnes) {
   EXPECT_EQ(o.lang, "fr");
   EXPECT_EQ(o.store, "amazon");
   EXPECT_TRUE(lines.empty());
-  const std::vector<std::vector<std::string>> bad = {
-      {"--device", "12x"}, {"--device", "0x0"}, {"--seed", "-3"}, {"--frobnicate"}, {"--headless"}, {"--lang"}};
+  const std::vector<std::vector<std::string>> bad = {{"--device", "12x"}, {"--device", "0x0"},
+                                                     {"--seed", "-3"},    {"--frobnicate"},
+                                                     {"--headless"},      {"--lang"}};
   for (const auto& args : bad) {
     lines.clear();
     EXPECT_FALSE(LaunchOptions::parse(args).ok) << args[0];
@@ -103,7 +147,8 @@ class Marker : public Scene {
   void create(const SceneParams&) override {
     const DisplayConfig& c = displayConfig();
     auto layer = Group::create();
-    layer->setPosition((c.actualContentWidth - kCanvasWidth) / 2, (c.actualContentHeight - kCanvasHeight) / 2);
+    layer->setPosition((c.actualContentWidth - kCanvasWidth) / 2,
+                       (c.actualContentHeight - kCanvasHeight) / 2);
     view->insert(layer);
     auto sq = Rectangle::create(200, 200);
     sq->setAnchor(0, 0);
@@ -206,7 +251,8 @@ TEST(Headless, ExpectSceneFailureGivesAFailingStatusAndOneLine) {
   resetRuntime();
 }
 
-// The real binary with its demo scene: the sun sits at canvas (480, 420), the button at (480, 1050).
+// The real binary with its demo scene: the sun sits at canvas (480, 420), the button at (480,
+// 1050).
 TEST(Headless, UnknownSceneAndKeysAreLoggedAndTheRunGoesOn) {
   resetRuntime();
   std::vector<std::string> lines;
@@ -218,12 +264,15 @@ TEST(Headless, UnknownSceneAndKeysAreLoggedAndTheRunGoesOn) {
   lines.clear();
   runtime().scenes().gotoScene("no-such-scene");
   std::string keyName;
-  runtime().events().addEventListener("key", [&](const Event& e) { return keyName = e.get("keyName"), true; });
+  runtime().events().addEventListener(
+      "key", [&](const Event& e) { return keyName = e.get("keyName"), true; });
   EXPECT_EQ(hs.runScriptText("wait 600\nkey back\nexpect-scene marker\n"), 0);
   EXPECT_EQ(lines.size(), 1u) << "one line for the unknown scene";
   EXPECT_EQ(keyName, "back");
   const auto& ev = hs.events();
-  EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const std::string& l) { return l.find("key back") != std::string::npos; }));
+  EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](const std::string& l) {
+    return l.find("key back") != std::string::npos;
+  }));
   setLogSink(nullptr);
   resetRuntime();
 }
@@ -239,11 +288,46 @@ TEST(Headless, ShotNamesStayInsideTheOutputFolder) {
   std::vector<std::string> lines;
   Harness hs(300, 400, 1, out.string());
   setLogSink([&](std::string_view l) { lines.emplace_back(l); });
-  const std::string script = "shot ../harness-escape-outside/a\nshot " + (outside / "b").string() + "\nshot inside\n";
+  const std::string script =
+      "shot ../harness-escape-outside/a\nshot " + (outside / "b").string() + "\nshot inside\n";
   EXPECT_EQ(hs.runScriptText(script), 2);
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_FALSE(fs::exists(outside));
   EXPECT_TRUE(fs::exists(out / "inside.png"));
   setLogSink(nullptr);
+  resetRuntime();
+}
+
+// Script times and coordinates read from the text: huge waits are clamped to ten minutes of
+// virtual time with one line (they once wrapped to one frame or never returned), and a
+// coordinate no float can hold refuses its line.
+TEST(Headless, ScriptNumbersAreBoundedWithOneLine) {
+  struct Case {
+    const char* script;
+    int status;
+    double advancedMs;  // of virtual time, at least
+    size_t lines;
+  } cases[] = {
+      {"wait 100\n", 0, 100, 0},
+      {"wait 1e12\n", 0, 600000, 1},
+      {"wait 71582788000\n", 0, 600000, 1},
+      {"drag 1 2 3 4 1e300\n", 0, 600000, 1},
+      {"tap 1e300 5\n", 2, 0, 2},
+      {"tap -1e39 5\n", 2, 0, 2},
+      {"wait -5\n", 2, 0, 1},
+  };
+  for (const auto& c : cases) {
+    resetRuntime();
+    std::vector<std::string> lines;
+    Harness hs(90, 160);
+    setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    const double before = runtime().clock().nowMs();
+    EXPECT_EQ(hs.runScriptText(c.script), c.status) << c.script;
+    const double advanced = runtime().clock().nowMs() - before;
+    EXPECT_GE(advanced + 1, c.advancedMs) << c.script;
+    EXPECT_LE(advanced, c.advancedMs + 1000) << c.script;
+    setLogSink(nullptr);
+    EXPECT_EQ(lines.size(), c.lines) << c.script;
+  }
   resetRuntime();
 }

@@ -48,3 +48,14 @@ echo "== picture book: opening a tale scene, the update step, peak memory readin
 SDL_VIDEODRIVER=dummy "$build/bench/bench_tale" open 750 1334
 SDL_VIDEODRIVER=dummy "$build/bench/bench_tale" step 300
 SDL_VIDEODRIVER=dummy "$build/bench/bench_tale" memory
+echo "== promotions screen: the feed's answer on the loopback to the first banner drawn"
+SDL_VIDEODRIVER=dummy "$build/bench/bench_shop" 30
+echo "== photo puzzle: a 24 MP photo to the level popup, the photo's cut at level 5, peak memory of the way"
+SDL_VIDEODRIVER=dummy "$build/bench/bench_photo" popup 10
+SDL_VIDEODRIVER=dummy "$build/bench/bench_photo" cut 20 750 1334
+SDL_VIDEODRIVER=dummy "$build/bench/bench_photo" memory
+echo "== read-along: stretching a scene's narration, drawing its text with a lit sentence (750x1334, 1536x2048)"
+SDL_VIDEODRIVER=dummy "$build/bench/bench_readalong" stretch 20
+for dev in "750 1334" "1536 2048"; do
+  SDL_VIDEODRIVER=dummy "$build/bench/bench_readalong" draw 600 $dev
+done

@@ -14,6 +14,7 @@
 #include "engine/display/imagesheet.h"
 #include "engine/display/mask.h"
 #include "engine/display/object.h"
+#include "engine/display/paragraph.h"
 #include "engine/display/shapes.h"
 #include "engine/display/sprite.h"
 #include "engine/display/text.h"

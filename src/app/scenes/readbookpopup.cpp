@@ -41,6 +41,26 @@ void ReadBookPopup::buildControls(const engine::SceneParams&) {
       {"autoplay", "autoplay"}, {"readittome", "readit"}, {"readbymyself", "readbymyself"}};
   for (const auto& [button, mode] : modes)
     onTap(button, [this, mode = std::string(mode)] { chooseMode(mode); });
+
+  for (const auto& [button, speed] : kSpeeds)
+    onTap(button, [this, speed = speed] {
+      if (!isHiding()) chooseSpeed(speed);
+    });
+  showSpeed(gConfig ? gConfig->getVoiceSpeed() : 1);
+}
+
+void ReadBookPopup::chooseSpeed(double speed) {
+  if (gConfig) gConfig->setVoiceSpeed(speed);
+  showSpeed(gConfig ? gConfig->getVoiceSpeed() : speed);
+}
+
+void ReadBookPopup::showSpeed(double speed) {
+  const SceneItemPtr marker = item("speedchosen");
+  if (!marker || !marker->pDisplayGroup) return;
+  for (const auto& [button, offered] : kSpeeds)
+    if (offered == speed)
+      if (const SceneItemPtr pill = item(button); pill && pill->pDisplayGroup)
+        marker->pDisplayGroup->setPosition(pill->pDisplayGroup->x(), pill->pDisplayGroup->y());
 }
 
 std::shared_ptr<LanguageList> ReadBookPopup::buildList(

@@ -1,10 +1,12 @@
 // The read-book popup: the reader picks how the tale is read (each of three mode buttons saves
 // its mode and starts reading once the panel has left) and, in two drop-down lists, the
-// languages of the text and of the narration, each saved the moment it is picked.
+// languages of the text and of the narration, each saved the moment it is picked; three pills
+// choose how fast the narration reads, saved at once too.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/scenes/languagelist.h"
 #include "app/scenes/popuppanel.h"
@@ -26,6 +28,12 @@ class ReadBookPopup : public PopupPanel {
   // Saves the mode; the first mode picked also starts reading once the panel has left, and
   // reading then takes the mode saved last.
   void chooseMode(const std::string& mode);
+  // Saves the narration's speed and marks its pill.
+  void chooseSpeed(double speed);
+
+  // The speed pills and what each chooses.
+  static constexpr std::pair<const char*, double> kSpeeds[] = {
+      {"speedslow", 0.75}, {"speednormal", 1}, {"speedfast", 1.25}};
 
   // Null when the description file was missing.
   const std::shared_ptr<LanguageList>& textList() const { return pTextList; }
@@ -43,6 +51,8 @@ class ReadBookPopup : public PopupPanel {
   void foldAfterPick(const std::shared_ptr<LanguageList>& list, const std::string& labelId,
                      const std::string& code);
   void showLanguage(const std::string& labelId, const std::string& code);
+  // Moves the golden pill over the pill of this speed.
+  void showSpeed(double speed);
 
   std::shared_ptr<LanguageList> pTextList, pVoiceList;
 };

@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "engine/audio/timestretch.h"
 #include "engine/system/folders.h"
 
 namespace engine::audio_detail {
@@ -242,6 +243,20 @@ struct DecodeWork {
     }
     if (job.bytes_ == 0) job.error_ = "No audio data";
   }
+
+  // Both mixers open 16-bit audio, the only format stretched; without samples only the
+  // length changes.
+  static void stretch(DecodeJob& job, double tempo) {
+    const PcmFormat& f = job.format_;
+    const size_t frameBytes = static_cast<size_t>(f.channels) * SDL_AUDIO_BITSIZE(f.format) / 8;
+    if (clampTempo(tempo) == 1 || frameBytes == 0 || job.bytes_ == 0) return;
+    if (!job.keepSamples_) {
+      job.bytes_ = stretchedFrames(job.bytes_ / frameBytes, tempo) * frameBytes;
+    } else if (f.format == AUDIO_S16SYS) {
+      timeStretchBytes(job.samples_, f.channels, f.freq, tempo);
+      job.bytes_ = job.samples_.size();
+    }
+  }
 };
 
 namespace {
@@ -299,7 +314,8 @@ Pool& pool() {
 
 }  // namespace
 
-DecodeJobPtr startDecode(const std::string& path, const PcmFormat& format, bool keepSamples) {
+DecodeJobPtr startDecode(const std::string& path, const PcmFormat& format, bool keepSamples,
+                         double tempo) {
   if (!mpg123().ok) return nullptr;
   auto bytes = readFile(path);
   if (!bytes) return nullptr;
@@ -309,8 +325,9 @@ DecodeJobPtr startDecode(const std::string& path, const PcmFormat& format, bool 
   auto job = std::make_shared<DecodeJob>();
   job->format_ = format;
   job->keepSamples_ = keepSamples;
-  pool().post([open, job] {
+  pool().post([open, job, tempo] {
     DecodeWork::run(*open, *job);
+    if (job->error_.empty()) DecodeWork::stretch(*job, tempo);
     {
       std::lock_guard<std::mutex> lock(job->mutex_);
       job->done_ = true;

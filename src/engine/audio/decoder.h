@@ -33,7 +33,7 @@ class DecodeJob {
 
  private:
   friend struct DecodeWork;
-  friend std::shared_ptr<DecodeJob> startDecode(const std::string&, const PcmFormat&, bool);
+  friend std::shared_ptr<DecodeJob> startDecode(const std::string&, const PcmFormat&, bool, double);
   PcmFormat format_;
   bool keepSamples_ = true;
   std::vector<uint8_t> samples_;
@@ -49,6 +49,8 @@ using DecodeJobPtr = std::shared_ptr<DecodeJob>;
 // Its first frame is read at once, so a file that is no MP3 after all fails here, not later.
 // Null: load the file the ordinary way (other formats, unusual tags, a failed first frame).
 // keepSamples false keeps only the length (the simulated mixer).
-DecodeJobPtr startDecode(const std::string& path, const PcmFormat& format, bool keepSamples);
+// A tempo other than 1 time-stretches the decoded sound on the worker too (see timestretch.h).
+DecodeJobPtr startDecode(const std::string& path, const PcmFormat& format, bool keepSamples,
+                         double tempo = 1);
 
 }  // namespace engine::audio_detail

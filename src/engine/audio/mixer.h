@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -74,6 +75,10 @@ struct PlayOptions {
   int loops = 0;    // 0 plays once, -1 repeats forever, n repeats n more times
   double fadeInMs = 0;
   std::function<void(const ChannelEnd&)> onComplete = nullptr;
+  // Only a part of the sound, from startMs to endMs (its end when absent); loops repeat the
+  // part. Limited to the sound.
+  double startMs = 0;
+  std::optional<double> endMs = std::nullopt;
 };
 
 class Mixer {
@@ -83,6 +88,10 @@ class Mixer {
 
   // Missing or unreadable files print one line and give a null handle.
   virtual SoundHandle loadSound(const std::string& path) = 0;
+  // A voice to be heard `tempo` times as fast at the same pitch: stretched once, as it
+  // loads, and from then on a sound like any other whose length is the stretched one. A tempo
+  // of 1 loads the file as it is.
+  virtual SoundHandle loadStretched(const std::string& path, double tempo) = 0;
   // Stops the channels playing the sound and frees its data; the handle then plays nothing.
   virtual void dispose(const SoundHandle& sound) = 0;
   // Length of one pass in ms; 0 for a null or disposed handle.
@@ -110,6 +119,10 @@ class Mixer {
   virtual bool isActive(int channel) const = 0;
   virtual bool isPlaying(int channel) const = 0;
   virtual bool isPaused(int channel) const = 0;
+  // How far into the sound the channel has played, in ms from the sound's start (within the
+  // current pass of a loop); nothing for a channel without a sound. A paused channel keeps
+  // its place.
+  virtual std::optional<double> playingPosition(int channel) const = 0;
   // First inactive channel above the reserved ones, or 0.
   int findFreeChannel() const;
 

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine/audio/chunk.h"
+#include "engine/audio/timestretch.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -23,6 +24,11 @@ class SdlSound final : public Sound {
   // Decoding in the background; the chunk is made on the frame thread once it is needed.
   SdlSound(std::string path, audio_detail::DecodeJobPtr job)
       : Sound(std::move(path)), job_(std::move(job)) {}
+  // Samples already in the mixer's format, kept by the sound.
+  SdlSound(std::string path, std::vector<uint8_t> samples, double ms)
+      : Sound(std::move(path), ms), samples_(std::move(samples)) {
+    chunk_ = Mix_QuickLoad_RAW(samples_.data(), static_cast<Uint32>(samples_.size()));
+  }
   ~SdlSound() override;
   Mix_Chunk* chunk() const {
     settle();
@@ -71,6 +77,19 @@ SdlMixer* gOpen = nullptr;
 void onChannelFinished(int sdlChannel) {
   std::lock_guard<std::mutex> lock(gFinishedMutex);
   gFinished.push_back(sdlChannel);
+}
+
+// Runs on SDL's audio thread for every piece of a channel's sound it mixes; SDL removes it
+// when the channel's sound ends.
+void countMixed(int, void*, int len, void* counter) {
+  static_cast<std::atomic<uint64_t>*>(counter)->fetch_add(static_cast<uint64_t>(std::max(len, 0)));
+}
+
+double bytesPerMs() { return audio_detail::decodeFormat().bytesPerMs(); }
+
+size_t frameBytes() {
+  const audio_detail::PcmFormat f = audio_detail::decodeFormat();
+  return static_cast<size_t>(f.channels) * SDL_AUDIO_BITSIZE(f.format) / 8;
 }
 
 }  // namespace
@@ -135,14 +154,30 @@ SdlMixer::~SdlMixer() {
 }
 
 SoundHandle SdlMixer::loadSound(const std::string& path) {
-  std::shared_ptr<SdlSound> s;
-  if (auto job = audio_detail::startDecode(path, audio_detail::decodeFormat(), true)) {
-    s = std::make_shared<SdlSound>(path, std::move(job));
-  } else {
-    Mix_Chunk* chunk = audio_detail::loadChunk(path);
-    if (!chunk) return nullptr;
-    s = std::make_shared<SdlSound>(path, chunk, audio_detail::chunkDurationMs(chunk));
-  }
+  if (auto job = audio_detail::startDecode(path, audio_detail::decodeFormat(), true))
+    return keep(std::make_shared<SdlSound>(path, std::move(job)));
+  Mix_Chunk* chunk = audio_detail::loadChunk(path);
+  if (!chunk) return nullptr;
+  return keep(std::make_shared<SdlSound>(path, chunk, audio_detail::chunkDurationMs(chunk)));
+}
+
+SoundHandle SdlMixer::loadStretched(const std::string& path, double tempo) {
+  tempo = clampTempo(tempo);
+  if (tempo == 1) return loadSound(path);
+  const audio_detail::PcmFormat f = audio_detail::decodeFormat();
+  if (auto job = audio_detail::startDecode(path, f, true, tempo))
+    return keep(std::make_shared<SdlSound>(path, std::move(job)));
+  // Other formats decode here; their samples are stretched here too.
+  Mix_Chunk* chunk = audio_detail::loadChunk(path);
+  if (!chunk) return nullptr;
+  std::vector<uint8_t> samples(chunk->abuf, chunk->abuf + chunk->alen);
+  Mix_FreeChunk(chunk);
+  if (f.format == AUDIO_S16SYS) timeStretchBytes(samples, f.channels, f.freq, tempo);
+  const double ms = samples.size() / f.bytesPerMs();
+  return keep(std::make_shared<SdlSound>(path, std::move(samples), ms));
+}
+
+SoundHandle SdlMixer::keep(std::shared_ptr<SdlSound> s) {
   std::erase_if(sounds_, [](const std::weak_ptr<SdlSound>& w) { return w.expired(); });
   sounds_.push_back(s);
   return s;
@@ -150,8 +185,12 @@ SoundHandle SdlMixer::loadSound(const std::string& path) {
 
 void SdlMixer::freeSound(SdlSound& s) {
   if (!s.chunk()) return;
-  for (int i = 1; i <= kChannels; ++i)
-    if (Mix_Playing(i - 1) && Mix_GetChunk(i - 1) == s.chunk()) halt(i);
+  for (int i = 1; i <= kChannels; ++i) {
+    if (!Mix_Playing(i - 1)) continue;
+    // A part plays through a chunk of its own that points into the sound's samples.
+    const bool part = !plays_[i].empty() && plays_[i].back().whole == s.chunk();
+    if (Mix_GetChunk(i - 1) == s.chunk() || part) halt(i);
+  }
   s.release();
 }
 
@@ -180,12 +219,42 @@ int SdlMixer::play(const SoundHandle& sound, const PlayOptions& o) {
     return 0;
   }
   halt(channel);
-  plays_[channel].push_back(Play{o.onComplete, false});
+  Play play;
+  play.onComplete = o.onComplete;
+  Mix_Chunk* whole = s->chunk();
+  play.whole = whole;
+  play.passBytes = whole->alen;
+  if (o.startMs > 0 || o.endMs) {
+    // Whole frames of the sound, and at least one, so that SDL reports its end.
+    const size_t frame = std::max<size_t>(1, frameBytes());
+    const auto at = [&](double ms) {
+      const double b =
+          std::isfinite(ms) ? std::clamp(ms * bytesPerMs(), 0.0, 1.0 * whole->alen) : 0;
+      return static_cast<size_t>(b) / frame * frame;
+    };
+    const size_t from = std::min(at(o.startMs), whole->alen >= frame ? whole->alen - frame : 0);
+    const size_t to = std::max(from + frame, o.endMs ? at(*o.endMs) : whole->alen);
+    auto part = std::make_shared<Mix_Chunk>();
+    part->allocated = 0;
+    part->abuf = whole->abuf + from;
+    part->alen = static_cast<Uint32>(std::min<size_t>(to, whole->alen) - from);
+    part->volume = whole->volume;
+    play.part = part;
+    play.startMs = from / bytesPerMs();
+    play.passBytes = part->alen;
+  }
+  Mix_Chunk* chunk = play.part ? play.part.get() : whole;
+  plays_[channel].push_back(std::move(play));
+  // The channel is idle now, so counting starts with the first byte SDL mixes.
+  Mix_UnregisterAllEffects(channel - 1);
+  mixed_[channel] = 0;
+  Mix_RegisterEffect(channel - 1, countMixed, nullptr, &mixed_[channel]);
   int loops = std::max(o.loops, -1);
   int rc = o.fadeInMs > 0
-               ? Mix_FadeInChannel(channel - 1, s->chunk(), loops, static_cast<int>(o.fadeInMs))
-               : Mix_PlayChannel(channel - 1, s->chunk(), loops);
+               ? Mix_FadeInChannel(channel - 1, chunk, loops, static_cast<int>(o.fadeInMs))
+               : Mix_PlayChannel(channel - 1, chunk, loops);
   if (rc < 0) {
+    Mix_UnregisterAllEffects(channel - 1);
     plays_[channel].pop_back();
     log("[audio] cannot play " + s->path() + ": " + Mix_GetError());
     return 0;
@@ -261,6 +330,14 @@ bool SdlMixer::isPlaying(int channel) const {
 
 bool SdlMixer::isPaused(int channel) const {
   return validChannel(channel) && Mix_Playing(channel - 1) != 0 && Mix_Paused(channel - 1) != 0;
+}
+
+std::optional<double> SdlMixer::playingPosition(int channel) const {
+  if (!isActive(channel) || plays_[channel].empty()) return std::nullopt;
+  const Play& p = plays_[channel].back();
+  const uint64_t mixed = mixed_[channel].load();
+  const uint64_t inPass = p.passBytes > 0 ? mixed % p.passBytes : 0;
+  return p.startMs + inPass / bytesPerMs();
 }
 
 void SdlMixer::pump() {

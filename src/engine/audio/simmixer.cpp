@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/audio/chunk.h"
+#include "engine/audio/timestretch.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -116,6 +117,31 @@ SoundHandle SimulatedMixer::loadSound(const std::string& path) {
   return std::make_shared<SimSound>(path, *ms);
 }
 
+SoundHandle SimulatedMixer::loadStretched(const std::string& path, double tempo) {
+  tempo = clampTempo(tempo);
+  if (tempo == 1) return loadSound(path);
+  if (!decoderAcquired_) {
+    audio_detail::acquireDecoderDevice();
+    decoderAcquired_ = true;
+  }
+  const std::string tag = " tempo=" + num(tempo);
+  if (auto job = audio_detail::startDecode(path, audio_detail::decodeFormat(), false, tempo)) {
+    record("load " + path + tag);
+    return std::make_shared<SimSound>(path, std::move(job));
+  }
+  auto ms = audio_detail::decodeDurationMs(path);
+  if (!ms) {
+    record("load " + path + tag + " failed");
+    return nullptr;
+  }
+  // The length the stretch of the samples would give, frame for frame.
+  const double rate = audio_detail::decodeFormat().freq;
+  const size_t frames = static_cast<size_t>(std::llround(*ms * rate / 1000));
+  const double stretched = stretchedFrames(frames, tempo) * 1000 / rate;
+  record("load " + path + tag + " " + num(std::round(stretched)));
+  return std::make_shared<SimSound>(path, stretched);
+}
+
 SoundHandle SimulatedMixer::makeSound(const std::string& name, double durationMs) {
   record("load " + name + " " + num(std::round(durationMs)));
   return std::make_shared<SimSound>(name, std::max(0.0, durationMs));
@@ -157,12 +183,18 @@ int SimulatedMixer::play(const SoundHandle& sound, const PlayOptions& o) {
   c.loops = o.loops;
   c.playedBefore = 0;
   c.resumedAt = now();
-  c.endAt = o.loops < 0 && sound->durationMs() > 0
-                ? -1
-                : sound->durationMs() * (std::max(o.loops, 0) + 1);
+  const double length = sound->durationMs();
+  const double from = std::clamp(std::isfinite(o.startMs) ? o.startMs : 0, 0.0, length);
+  const double to =
+      std::clamp(o.endMs && std::isfinite(*o.endMs) ? *o.endMs : length, from, length);
+  c.startMs = from;
+  c.passMs = to - from;
+  c.endAt = o.loops < 0 && c.passMs > 0 ? -1 : c.passMs * (std::max(o.loops, 0) + 1);
   c.onComplete = o.onComplete;
+  const bool part = from > 0 || to < length;
   record("play " + std::to_string(channel) + " " + sound->path() + " loops=" +
-         std::to_string(o.loops) + (o.fadeInMs > 0 ? " fadeIn=" + num(o.fadeInMs) : std::string()));
+         std::to_string(o.loops) + (o.fadeInMs > 0 ? " fadeIn=" + num(o.fadeInMs) : std::string()) +
+         (part ? " from=" + num(std::round(from)) + " to=" + num(std::round(to)) : std::string()));
   settle();  // a sound of no length ends at once
   return channel;
 }
@@ -254,6 +286,15 @@ bool SimulatedMixer::isPaused(int channel) const {
   if (!validChannel(channel)) return false;
   settle();
   return ch_[channel].active && ch_[channel].paused;
+}
+
+std::optional<double> SimulatedMixer::playingPosition(int channel) const {
+  if (!validChannel(channel)) return std::nullopt;
+  settle();
+  const Channel& c = ch_[channel];
+  if (!c.active) return std::nullopt;
+  const double ms = played(c, now());
+  return c.startMs + (c.passMs > 0 ? std::fmod(ms, c.passMs) : 0);
 }
 
 void SimulatedMixer::pump() {

@@ -23,6 +23,7 @@ class SimulatedMixer final : public Mixer {
   SimulatedMixer& operator=(const SimulatedMixer&) = delete;
 
   SoundHandle loadSound(const std::string& path) override;
+  SoundHandle loadStretched(const std::string& path, double tempo) override;
   void dispose(const SoundHandle& sound) override;
   int play(const SoundHandle& sound, const PlayOptions& options = {}) override;
   void stop(int channel = 0) override;
@@ -36,6 +37,7 @@ class SimulatedMixer final : public Mixer {
   bool isActive(int channel) const override;
   bool isPlaying(int channel) const override;
   bool isPaused(int channel) const override;
+  std::optional<double> playingPosition(int channel) const override;
   void pump() override;
 
   // A sound of a given length that needs no file (tests of timing).
@@ -58,6 +60,8 @@ class SimulatedMixer final : public Mixer {
     double playedBefore = 0;  // ms played up to the last pause or start
     double resumedAt = 0;     // clock when it last started or resumed
     double endAt = 0;         // played ms at which it runs out; < 0: never
+    double startMs = 0;       // where in the sound each pass begins
+    double passMs = 0;        // how long one pass is
     bool fading = false;
     double fadeEnd = 0;  // clock when a fade-out ends (it runs on while paused)
     double volume = 1;

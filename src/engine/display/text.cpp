@@ -50,55 +50,71 @@ int textWidth(TTF_Font* f, const std::string& s) {
   return w;
 }
 
-// Splits a word wider than the line into pieces that fit, at character boundaries.
-std::vector<std::string> breakWord(TTF_Font* f, const std::string& word, int maxW) {
-  std::vector<std::string> out;
-  std::string cur;
+// Splits a word wider than the line into pieces that fit, at character boundaries; each
+// piece as (offset in the word, length).
+std::vector<std::pair<size_t, size_t>> breakWord(TTF_Font* f, const std::string& word, int maxW) {
+  std::vector<std::pair<size_t, size_t>> out;
+  size_t from = 0;
   for (size_t i = 0; i < word.size();) {
     size_t n = 1;
     while (i + n < word.size() && (static_cast<unsigned char>(word[i + n]) & 0xC0) == 0x80) ++n;
-    std::string next = cur + word.substr(i, n);
-    if (!cur.empty() && textWidth(f, next) > maxW) {
-      out.push_back(cur);
-      cur = word.substr(i, n);
-    } else {
-      cur = std::move(next);
+    if (i > from && textWidth(f, word.substr(from, i + n - from)) > maxW) {
+      out.emplace_back(from, i - from);
+      from = i;
     }
     i += n;
   }
-  out.push_back(cur);
+  out.emplace_back(from, word.size() - from);
   return out;
 }
 
-std::vector<std::string> wrap(TTF_Font* f, const std::string& text, int maxW) {
-  std::vector<std::string> lines;
+// A line as wrapped, and where its runs of characters come from in the text.
+struct WrappedLine {
+  std::string text;
+  std::vector<Text::LineRun> runs;
+  void add(const std::string& source, size_t at, size_t length) {
+    if (!text.empty()) text += ' ';
+    runs.push_back({at, text.size(), length});
+    text.append(source, at, length);
+  }
+};
+
+std::vector<WrappedLine> wrap(TTF_Font* f, const std::string& text, int maxW) {
+  std::vector<WrappedLine> lines;
   size_t start = 0;
   while (true) {
     const size_t nl = text.find('\n', start);
-    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!para.empty() && para.back() == '\r') para.pop_back();
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    if (end > start && text[end - 1] == '\r') --end;
     if (maxW <= 0) {
-      lines.push_back(para);
+      WrappedLine line;
+      if (end > start) line.add(text, start, end - start);
+      lines.push_back(std::move(line));
     } else {
-      std::string cur;
-      size_t p = 0;
-      while (p <= para.size()) {
-        size_t sp = para.find(' ', p);
-        if (sp == std::string::npos) sp = para.size();
-        std::string word = para.substr(p, sp - p);
+      WrappedLine cur;
+      size_t p = start;
+      while (p <= end) {
+        size_t sp = text.find(' ', p);
+        if (sp == std::string::npos || sp > end) sp = end;
+        const size_t at = p, length = sp - p;
         p = sp + 1;
-        if (word.empty()) continue;
-        std::string cand = cur.empty() ? word : cur + " " + word;
-        if (textWidth(f, cand) <= maxW) {
-          cur = std::move(cand);
+        if (length == 0) continue;
+        const std::string word = text.substr(at, length);
+        if (textWidth(f, cur.text.empty() ? word : cur.text + " " + word) <= maxW) {
+          cur.add(text, at, length);
           continue;
         }
-        if (!cur.empty()) lines.push_back(cur);
-        auto pieces = breakWord(f, word, maxW);
-        for (size_t i = 0; i + 1 < pieces.size(); ++i) lines.push_back(pieces[i]);
-        cur = pieces.back();
+        if (!cur.text.empty()) lines.push_back(std::move(cur));
+        cur = {};
+        const auto pieces = breakWord(f, word, maxW);
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+          WrappedLine piece;
+          piece.add(text, at + pieces[i].first, pieces[i].second);
+          lines.push_back(std::move(piece));
+        }
+        cur.add(text, at + pieces.back().first, pieces.back().second);
       }
-      lines.push_back(cur);
+      lines.push_back(std::move(cur));
     }
     if (nl == std::string::npos) break;
     start = nl + 1;
@@ -247,11 +263,41 @@ const std::vector<std::string>& Text::lines() const {
   return lines_;
 }
 
+const std::vector<std::vector<Text::LineRun>>& Text::lineRuns() const {
+  layout();
+  return runs_;
+}
+
+float Text::lineAdvance(size_t line, size_t bytes) const {
+  layout();
+  if (!ttf_ || line >= lines_.size()) return 0;
+  return textWidth(ttf_, lines_[line].substr(0, bytes)) / scale_;
+}
+
+float Text::lineX(size_t line) const {
+  layout();
+  return line < lineX_.size() ? lineX_[line] / scale_ : 0;
+}
+
+float Text::lineHeight() const {
+  layout();
+  return skip_ / scale_;
+}
+
+float Text::rasterScale() const {
+  layout();
+  return scale_;
+}
+
 void Text::layout() const {
   if (!stale_) return;
   stale_ = false;
   raster_.reset();
   lines_.clear();
+  runs_.clear();
+  lineX_.clear();
+  ttf_ = nullptr;
+  ++layoutCount_;
   w_ = wrapWidth_;
   h_ = fixedHeight_;
   if (!ttfReady()) return;
@@ -261,11 +307,23 @@ void Text::layout() const {
       openFont(fonts().resolve(font_), std::max(1, static_cast<int>(std::lround(size_ * scale))));
   if (!f) return;
   const int maxW = wrapWidth_ > 0 ? static_cast<int>(std::floor(wrapWidth_ * scale)) : 0;
-  lines_ = wrap(f, text_, maxW);
+  for (auto& line : wrap(f, text_, maxW)) {
+    lines_.push_back(std::move(line.text));
+    runs_.push_back(std::move(line.runs));
+  }
   const int skip = TTF_FontLineSkip(f);
   int widest = 0;
   for (const auto& l : lines_) widest = std::max(widest, textWidth(f, l));
   const int pw = maxW > 0 ? maxW : widest;
+  ttf_ = f;
+  scale_ = scale;
+  skip_ = skip;
+  for (const auto& l : lines_) {
+    const int lw = textWidth(f, l);
+    lineX_.push_back(align_ == TextAlign::Center  ? (pw - lw) / 2
+                     : align_ == TextAlign::Right ? pw - lw
+                                                  : 0);
+  }
   const int ph = fixedHeight_ > 0 ? static_cast<int>(std::lround(fixedHeight_ * scale))
                                   : skip * static_cast<int>(lines_.size());
   w_ = pw / scale;
@@ -278,11 +336,7 @@ void Text::layout() const {
     if (lines_[i].empty()) continue;
     SDL_Surface* ls = TTF_RenderUTF8_Blended(f, lines_[i].c_str(), SDL_Color{255, 255, 255, 255});
     if (!ls) continue;
-    const int lw = textWidth(f, lines_[i]);
-    int x = 0;
-    if (align_ == TextAlign::Center) x = (pw - lw) / 2;
-    if (align_ == TextAlign::Right) x = pw - lw;
-    SDL_Rect dst{x, static_cast<int>(i) * skip, ls->w, ls->h};
+    SDL_Rect dst{lineX_[i], static_cast<int>(i) * skip, ls->w, ls->h};
     SDL_SetSurfaceBlendMode(ls, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(ls, nullptr, s, &dst);
     SDL_FreeSurface(ls);

@@ -12,6 +12,8 @@
 #include "engine/display/object.h"
 #include "engine/render/texture.h"
 
+struct _TTF_Font;
+
 namespace engine {
 
 enum class TextAlign { Left, Center, Right };
@@ -44,7 +46,8 @@ class Text : public DisplayObject {
   // width 0: one line per "\n", as wide as the widest. height 0: as high as the lines need;
   // a fixed height crops what does not fit.
   static std::shared_ptr<Text> create(const std::string& text, const std::string& font, float size,
-                                      float width = 0, TextAlign align = TextAlign::Left, float height = 0);
+                                      float width = 0, TextAlign align = TextAlign::Left,
+                                      float height = 0);
 
   const std::string& text() const { return text_; }
   void setText(const std::string& t);
@@ -63,6 +66,24 @@ class Text : public DisplayObject {
   float height() const override;
   // The lines as wrapped (for layout code and tests).
   const std::vector<std::string>& lines() const;
+  // Where a wrapped line's characters come from: `length` bytes at `textAt` in the text stand
+  // at `lineAt` in the line (the line joins the words of its runs with single spaces).
+  struct LineRun {
+    size_t textAt = 0, lineAt = 0, length = 0;
+  };
+  const std::vector<std::vector<LineRun>>& lineRuns() const;
+  // Measured as the lines are drawn, in content units: the width of a line's first `bytes`
+  // bytes, where the line begins across, and the distance from one line's top to the next.
+  float lineAdvance(size_t line, size_t bytes) const;
+  float lineX(size_t line) const;
+  float lineHeight() const;
+  // Raster pixels per content unit.
+  float rasterScale() const;
+  // Counts the layouts made; a change tells that the lines may have moved.
+  int layoutCount() const {
+    layout();
+    return layoutCount_;
+  }
   // The rasterised lines (white glyphs), made now if needed; nothing for empty text.
   const TexturePtr& raster() const {
     layout();
@@ -73,10 +94,12 @@ class Text : public DisplayObject {
 
   void draw(Renderer& r, float parentAlpha) const override;
 
- private:
+ protected:
   Text() = default;
-  void invalidate();
   void layout() const;
+
+ private:
+  void invalidate();
 
   std::string text_, font_;
   float size_ = 16, wrapWidth_ = 0, fixedHeight_ = 0;
@@ -85,6 +108,12 @@ class Text : public DisplayObject {
 
   mutable bool stale_ = true;
   mutable std::vector<std::string> lines_;
+  mutable std::vector<std::vector<LineRun>> runs_;
+  mutable std::vector<int> lineX_;  // raster pixels
+  mutable _TTF_Font* ttf_ = nullptr;
+  mutable float scale_ = 1;
+  mutable int skip_ = 0;
+  mutable int layoutCount_ = 0;
   mutable float w_ = 0, h_ = 0;
   mutable TexturePtr raster_;
   mutable int rasterCount_ = 0;

@@ -56,13 +56,15 @@ class ConfigTest : public ::testing::Test {
 };
 
 std::string options(const std::string& lang, const std::string& text, const std::string& voice,
-                    bool music, bool voiceOn, bool textOn, int layout, const std::string& mode) {
+                    bool music, bool voiceOn, bool textOn, int layout, const std::string& mode,
+                    const std::string& speed = "1") {
   auto b = [](bool v) { return v ? "true" : "false"; };
   return "<?xml version=\"1.0\"?>\n<config>\n  <language>" + lang +
          "</language>\n  <textlanguage>" + text + "</textlanguage>\n  <voicelanguage>" + voice +
          "</voicelanguage>\n  <music>" + b(music) + "</music>\n  <voice>" + b(voiceOn) +
          "</voice>\n  <text>" + b(textOn) + "</text>\n  <layout>" + std::to_string(layout) +
-         "</layout>\n  <talemode>" + mode + "</talemode>\n</config>";
+         "</layout>\n  <talemode>" + mode + "</talemode>\n  <voicespeed>" + speed +
+         "</voicespeed>\n</config>";
 }
 
 TEST_F(ConfigTest, FirstRunReadsTheBuildAndWritesTheDefaults) {

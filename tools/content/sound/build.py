@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tale"))
 
 import music  # noqa: E402
 import narration  # noqa: E402
+import sentences  # noqa: E402
 import sfx  # noqa: E402
 import texts  # noqa: E402
 from audio import decode_mp3, read, stat, to_mp3  # noqa: E402
@@ -80,14 +81,32 @@ def job_tale_sfx(work, file_name, recipe, db, kind, kbps):
 
 
 def job_narration(work, scene, lang):
+    """The scene's narration, sentence by sentence, and beside it the sentence timings: for
+    each sentence its start and end in ms and its characters [from, to) in the text as shown."""
     name = "%s_%d" % (lang, scene)
-    text = texts.speech_text(texts.SCENES[scene - 1][lang], lang)
-    wav = narration.render(text, lang, work, name)
-    mp3 = os.path.join(TALE_SOUND_DIR, lang, texts.narration_file(scene))
+    shown = texts.SCENES[scene - 1][lang]
+    ranges = sentences.split(shown)
+    parts = []
+    for a, b in ranges:
+        line_end = shown[b:].lstrip(" \u00a0").startswith("\n")
+        parts.append((texts.speech_text(shown[a:b], lang), line_end))
+    wav, spans = narration.render_sentences(parts, lang, work, name)
+    file_name = texts.narration_file(scene)
+    mp3 = os.path.join(TALE_SOUND_DIR, lang, file_name)
     to_mp3(wav, mp3, 64)
     CHECKS.append((wav, "speech", 90.0))
     decoded = decode_mp3(mp3, os.path.join(work, name + ".decoded.wav"))
-    return lang, texts.narration_file(scene), int(round(stat(decoded)[0] * 1000))
+    ms = int(round(stat(decoded)[0] * 1000))
+    timings = {
+        "narration": file_name,
+        "durationMs": ms,
+        "sentences": [{"startMs": s0, "endMs": s1, "from": a, "to": b, "text": shown[a:b]}
+                      for (s0, s1), (a, b) in zip(spans, ranges)],
+    }
+    with open(mp3[:-len(".mp3")] + ".json", "w", encoding="utf-8") as f:
+        json.dump(timings, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+    return lang, file_name, ms
 
 
 def loop_seam_ok(path):

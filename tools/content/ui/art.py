@@ -263,6 +263,18 @@ def dropdown_svg(w, h, pressed):
     return doc(w, h, "".join(b))
 
 
+def speed_svg(w, h, pressed=False, chosen=False):
+    """A choice pill of the reading speed: white like the drop-downs, golden once chosen."""
+    face = K.YELLOW if chosen else (K.shade(K.CREAM, -0.06) if pressed else "#ffffff")
+    sink = 2 if pressed else 0
+    b = [rrect(2, 4, w - 4, h - 6, (h - 8) / 2, "#2a2150", 'opacity="0.18"'),
+         rrect(2, 2 + sink, w - 4, h - 8, (h - 8) / 2, face,
+               'stroke="%s" stroke-width="3"' % (K.PURPLE_D if chosen else K.PURPLE))]
+    if chosen:
+        b.append(rrect(14, 7, w - 28, (h - 8) * 0.28, (h - 8) * 0.14, "#ffffff", 'opacity="0.4"'))
+    return doc(w, h, "".join(b))
+
+
 def slot_svg(w, h):
     b = [rrect(2, 5, w - 4, h - 6, 14, "#2a2150", 'opacity="0.2"'),
          rrect(2, 2, w - 4, h - 6, 14, "#ffffff", 'stroke="%s" stroke-width="4"' % K.MINT_D),
@@ -507,6 +519,9 @@ def catalogue(geo):
     out += _btn(C + "btn_readbymyself.png", 140, K.MINT_D, "book")
     out.append((C + "dropdown.png", 150, 48, dropdown_svg(150, 48, False), "png"))
     out.append((C + "dropdown_over.png", 150, 48, dropdown_svg(150, 48, True), "png"))
+    out.append((C + "speed.png", 140, 48, speed_svg(140, 48), "png"))
+    out.append((C + "speed_over.png", 140, 48, speed_svg(140, 48, pressed=True), "png"))
+    out.append((C + "speed_chosen.png", 140, 48, speed_svg(140, 48, chosen=True), "png"))
     out.append((C + "slider_track.png", geo["track_w"], 60, slider_track_svg(geo["track_w"], 60, geo["track_notches"]), "png"))
     out.append((C + "slider_knob.png", 84, 84, slider_knob_svg(), "png"))
     out.append((C + "pieces_few.png", 44, 57, grid_icon_svg(2, 2, 44), "png"))

@@ -291,6 +291,16 @@ def readbookpopup(geo):
         text("voicelabel", 526, 341, "Voz", size=28, colour=INK, width=200, align="right"),
         button("voicebutton", "dropdown", 617, 341, 150, 48),
         text("voicebuttonlabel", 606, 340, literal="Español", size=24, colour=INK, width=130),
+        # how fast the narration reads: three pills, the chosen one marked by a golden pill the
+        # popup moves over it, the labels on top of both
+        text("speedlabel", 545, 407, "Velocidad de lectura", size=26, colour=INK, width=420),
+        button("speedslow", "speed", 395, 455, 140, 48),
+        button("speednormal", "speed", 545, 455, 140, 48),
+        button("speedfast", "speed", 695, 455, 140, 48),
+        image("speedchosen", "speed_chosen.png", 545, 455, 140, 48),
+        text("speedslowlabel", 395, 453, "Despacio", size=24, colour=INK, width=130),
+        text("speednormallabel", 545, 453, "Normal", size=24, colour=INK, width=130),
+        text("speedfastlabel", 695, 453, "Rápido", size=24, colour=INK, width=130),
         button("autoplay", "btn_autoplay", 370, 580, 140),
         text("autoplaylabel", 370, 676, "Automático", size=25, colour=PURPLE_D, width=180),
         button("readittome", "btn_readittome", 552, 580, 140),

@@ -4,6 +4,7 @@
 #include "app/core/booksystem/config.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "app/util/xmlparser.h"
@@ -26,6 +27,20 @@ std::optional<int> parseLayout(const std::string& s) {
   const auto v = toNumber(s);
   if (!v || !(*v >= 1 && *v <= 5) || *v != static_cast<double>(static_cast<int>(*v))) return std::nullopt;
   return static_cast<int>(*v);
+}
+
+// The narration's speed as the file writes it, and back: only the offered speeds are valid.
+std::string voiceSpeedText(double speed) {
+  if (speed == 0.75) return "0.75";
+  if (speed == 1.25) return "1.25";
+  return "1";
+}
+
+std::optional<double> parseVoiceSpeed(const std::string& s) {
+  const auto v = toNumber(s);
+  for (double offered : Config::kVoiceSpeeds)
+    if (v && *v == offered) return offered;
+  return std::nullopt;
 }
 
 std::string joinNames(const std::vector<std::string>& names) {
@@ -151,6 +166,13 @@ void Config::restore() {
     else
       bad.emplace_back("talemode");
   }
+  // Files written before the narration's speed could be chosen read it as normal speed.
+  if (config->first("voicespeed")) {
+    if (auto speed = parseVoiceSpeed(config->childValue("voicespeed").value_or("")))
+      pVoiceSpeed = *speed;
+    else
+      bad.emplace_back("voicespeed");
+  }
   if (!bad.empty())
     replaceDamaged(path, std::string(kTag) + "Warning: " + pFileName + " has no valid " +
                              joinNames(bad) + "; defaults used there and the file rewritten");
@@ -189,6 +211,7 @@ std::string Config::serialize() const {
   s += line("text", b(pTextOn));
   s += line("layout", std::to_string(pLayout));
   s += line("talemode", pTaleMode);
+  s += line("voicespeed", voiceSpeedText(pVoiceSpeed));
   s += "</config>";
   return s;
 }
@@ -228,6 +251,13 @@ void Config::setLayout(int layout) {
 }
 void Config::setTaleMode(std::string mode) {
   pTaleMode = std::move(mode);
+  save();
+}
+void Config::setVoiceSpeed(double speed) {
+  double nearest = 1;
+  for (double offered : kVoiceSpeeds)
+    if (std::fabs(offered - speed) < std::fabs(nearest - speed)) nearest = offered;
+  pVoiceSpeed = nearest;
   save();
 }
 

@@ -40,6 +40,9 @@ class Config {
   void setLayout(int layout);
   const std::string& getTaleMode() const { return pTaleMode; }
   void setTaleMode(std::string mode);
+  // How fast the narration is read: one of kVoiceSpeeds (another value takes the nearest).
+  double getVoiceSpeed() const { return pVoiceSpeed; }
+  void setVoiceSpeed(double speed);
   void setFileName(std::string fileName) {
     pFileName = std::move(fileName);
     pLeaveFileAlone = false;  // a refusal was about the other file
@@ -49,6 +52,7 @@ class Config {
   std::string serialize() const;
 
   static constexpr std::string_view kTaleIdFile = "taleId.txt";
+  static constexpr double kVoiceSpeeds[] = {0.75, 1, 1.25};
 
   std::string pTaleId;
   std::string pAnalyticsKey;
@@ -61,6 +65,7 @@ class Config {
   bool pTextOn = true;
   int pLayout = 3;
   std::string pTaleMode = "readit";
+  double pVoiceSpeed = 1;
   std::string pFileName = "options.cfg";
 
  private:

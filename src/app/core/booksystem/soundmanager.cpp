@@ -35,12 +35,14 @@ void SoundManager::init() {
 }
 
 void SoundManager::preload(const std::string& id, const std::string& path,
-                           std::optional<engine::Folder> folder) {
+                           std::optional<engine::Folder> folder, double tempo) {
   const engine::Folder base =
       folder ? *folder : (gBookManager ? gBookManager->pBasePath : engine::Folder::Documents);
   if (!pHandlers) pHandlers.emplace();
   // The mixer reports a missing or unreadable file itself; the id then has no sound.
-  engine::SoundHandle sound = engine::mixer().loadSound(engine::folders().path(base, path));
+  const std::string file = engine::folders().path(base, path);
+  engine::SoundHandle sound =
+      tempo == 1 ? engine::mixer().loadSound(file) : engine::mixer().loadStretched(file, tempo);
   if (sound)
     (*pHandlers)[id] = std::move(sound);
   else
@@ -55,6 +57,12 @@ engine::SoundHandle SoundManager::getHandlerById(const std::string& id) const {
 
 engine::SoundHandle SoundManager::forcePlaySound(const std::string& id, int channel, int loops,
                                                  double volume) {
+  return forcePlaySound(id, channel, loops, volume, 0, std::nullopt);
+}
+
+engine::SoundHandle SoundManager::forcePlaySound(const std::string& id, int channel, int loops,
+                                                 double volume, double fromMs,
+                                                 std::optional<double> toMs) {
   auto& m = engine::mixer();
   stopChannel(channel);
   engine::SoundHandle sound = getHandlerById(id);
@@ -63,7 +71,10 @@ engine::SoundHandle SoundManager::forcePlaySound(const std::string& id, int chan
   engine::PlayOptions options;
   options.channel = channel;
   options.loops = loops;
+  options.startMs = fromMs;
+  options.endMs = toMs;
   m.play(sound, options);
+  if (channel == pVoiceOffChannel) pVoiceOffSound = sound;
   // Silenced music and narration still run, paused, so their timing goes on.
   if (!musicOn()) pauseMusic();
   if (!voiceOn()) pauseVoiceOff();
@@ -118,6 +129,19 @@ void SoundManager::playVoiceOff(const std::string& id) {
   forcePlaySound(id, pVoiceOffChannel, 0, pVoiceOffVolume);
 }
 
+void SoundManager::playVoiceOffPart(const std::string& id, double fromMs, double toMs) {
+  stopVoiceOff();
+  forcePlaySound(id, pVoiceOffChannel, 0, pVoiceOffVolume, fromMs, toMs);
+}
+
+std::optional<double> SoundManager::getVoiceOffPosition(const std::string& id) const {
+  const engine::SoundHandle sound = getHandlerById(id);
+  auto& m = engine::mixer();
+  if (!sound || sound != pVoiceOffSound.lock() || !m.isPlaying(pVoiceOffChannel))
+    return std::nullopt;
+  return m.playingPosition(pVoiceOffChannel);
+}
+
 void SoundManager::stopVoiceOff() { stopChannel(pVoiceOffChannel); }
 void SoundManager::pauseVoiceOff() { pauseChannel(pVoiceOffChannel); }
 
@@ -137,6 +161,7 @@ void SoundManager::destroy() {
     for (auto& [id, sound] : *pHandlers)
       if (sound) m.dispose(sound);
   pHandlers.reset();
+  pVoiceOffSound.reset();
 }
 
 }  // namespace fabula

@@ -22,8 +22,9 @@ class SoundManager {
   // Channel volumes, and channels 1 to 4 kept out of the mixer's own choice.
   void init();
   // Loads the file (relative to the folder; the tale's base folder when not given) under id.
+  // A tempo other than 1 makes it a voice read that much faster (or slower) at its pitch.
   void preload(const std::string& id, const std::string& path,
-               std::optional<engine::Folder> folder = std::nullopt);
+               std::optional<engine::Folder> folder = std::nullopt, double tempo = 1);
   engine::SoundHandle getHandlerById(const std::string& id) const;
 
   // The third value of the action is accepted and not used.
@@ -37,11 +38,19 @@ class SoundManager {
   void pauseMusic();
   void resumeMusic();
   void playVoiceOff(const std::string& id);
+  // Only the part of a narration from fromMs to toMs, once, as playVoiceOff plays it whole.
+  void playVoiceOffPart(const std::string& id, double fromMs, double toMs);
   void stopVoiceOff();
   void pauseVoiceOff();
+  // Where the narration of this id has got to on the narration channel while it is heard
+  // (playing, not paused), in ms from its start; nothing otherwise.
+  std::optional<double> getVoiceOffPosition(const std::string& id) const;
   // Stops the channel, plays the sound there at the volume, then lets the settings pause
   // music and narration. Null when the id has no loaded sound.
   engine::SoundHandle forcePlaySound(const std::string& id, int channel, int loops, double volume);
+  // The same for a part of the sound.
+  engine::SoundHandle forcePlaySound(const std::string& id, int channel, int loops, double volume,
+                                     double fromMs, std::optional<double> toMs);
   // Length in ms, or nothing for an id without a loaded sound.
   std::optional<double> getDuration(const std::string& id) const;
   // Stops every channel and frees every loaded sound.
@@ -64,6 +73,8 @@ class SoundManager {
  private:
   // The delayed music start holds this weakly.
   std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  // The sound last started on the narration channel, to tell whose place the channel holds.
+  std::weak_ptr<engine::Sound> pVoiceOffSound;
 };
 
 }  // namespace fabula

@@ -2,6 +2,8 @@
 // clock, handing the text to the reader and back, and the scroll button that follows it.
 #include "app/core/booksystem/sceneitems/scrolltextitem.h"
 
+#include "app/util/boundednumber.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +17,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/shapes.h"
+#include "engine/input/input.h"
 
 namespace fabula {
 namespace {
@@ -34,10 +37,16 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
 }
 
 float num(const XmlNode& el, const char* key, double fallback = 0) {
-  return static_cast<float>(el.attrNumber(key).value_or(fallback));
+  return static_cast<float>(boundedAttr(el, key).value_or(fallback));
 }
 
 std::string taleMode() { return gConfig ? gConfig->pTaleMode : std::string("readit"); }
+
+// Reading alone plays no narration, so it is not worth stretching.
+double voiceSpeed() {
+  if (!gConfig || gConfig->pTaleMode == "readbymyself") return 1;
+  return gConfig->getVoiceSpeed();
+}
 
 std::string voiceLanguage() {
   if (gConfig) return gConfig->getVoiceLanguage();
@@ -114,9 +123,11 @@ void ScrollTextItem::createParagraph(const XmlNode& element, const std::string&)
 
   if (auto speech = element.childValue("speech"); speech && !speech->empty()) {
     pSpeech = *speech;
+    pVoiceSpeed = voiceSpeed();
     if (gSoundManager && gBookManager)
       gSoundManager->preload(
-          *pSpeech, gBookManager->pResourcesPath + "sound/" + voiceLanguage() + "/" + *pSpeech);
+          *pSpeech, gBookManager->pResourcesPath + "sound/" + voiceLanguage() + "/" + *pSpeech,
+          std::nullopt, pVoiceSpeed);
   }
 
   const XmlNode* paragraph = element.first("paragraph");
@@ -127,15 +138,16 @@ void ScrollTextItem::createParagraph(const XmlNode& element, const std::string&)
   // In a tale scene the current language is the text language.
   const std::string text =
       replaceAll(_ ? _->getTranslationFromXML(*paragraph) : std::string(), "{linebreak}", "\n");
-  pParagraph = engine::Text::create(text, paragraph->attr("@font").value_or("System"),
-                                    num(*paragraph, "@fontsize", 14), num(*paragraph, "@width"),
-                                    engine::TextAlign::Left, 0);
+  pParagraph = engine::Paragraph::create(text, paragraph->attr("@font").value_or("System"),
+                                         num(*paragraph, "@fontsize", 14),
+                                         num(*paragraph, "@width"), engine::TextAlign::Left);
   pParagraph->setAnchor(0, 0);
   pParagraph->setPosition(num(*paragraph, "@left") + kPadding, num(*paragraph, "@top"));
   const RGB c = hex2rgb(paragraph->attr("@color").value_or(""));
   pParagraph->setColor({c.r, c.g, c.b, 1});
   pMovementParameters.toMove = pParagraph->height() - height / 1.5;
   pScrollView->insert(pParagraph);
+  loadTimings(text);
 
   // The text starts at rest inside the top padding. The reader's drag ends where the
   // narration ends, with the last line two thirds down the window.
@@ -172,6 +184,9 @@ void ScrollTextItem::reset() {
   auto& m = pMovementParameters;
   m.autoScroll = AutoScroll::On;
   pReadingDeadline.reset();
+  pHoldAt.reset();
+  pResumeFrom.reset();
+  light(std::nullopt);
   const std::string mode = taleMode();
   if (mode == "readbymyself") {
     m.autoScroll = AutoScroll::Off;
@@ -183,6 +198,17 @@ void ScrollTextItem::reset() {
   m.initialTime = now();
   if (const auto length = narrationLength()) {
     m.duration = *length;
+    // Timings made for another recording would light the wrong sentences.
+    if (pTimings && std::fabs(*length * pVoiceSpeed - pTimings->durationMs) > kTimingsToleranceMs) {
+      engine::log(std::string(kTag) + "Error: the sentence timings of " + *pSpeech +
+                  " are for a narration of " + std::to_string(std::lround(pTimings->durationMs)) +
+                  " ms; no sentence is lit");
+      pTimings.reset();
+      if (pParagraph) {
+        pParagraph->setSentences({});
+        pParagraph->setTapHandler(nullptr);
+      }
+    }
     // A text that already fits keeps still and only waits for the voice to end.
     m.pixelsPerMs = m.toMove > 0 ? m.toMove / m.duration : 0;
     return;
@@ -201,6 +227,9 @@ void ScrollTextItem::stop() {
   pMovementParameters.finished = true;
   pMovementParameters.autoScroll = AutoScroll::Off;
   pReadingDeadline.reset();
+  pHoldAt.reset();
+  pResumeFrom.reset();
+  light(std::nullopt);
 }
 
 bool ScrollTextItem::scrollListener(const engine::ScrollEvent& event) {
@@ -233,7 +262,8 @@ void ScrollTextItem::startRecovering() {
   m.autoScroll = AutoScroll::Recovering;
   // Aim at where the narration will be when the glide lands, and not past the end, so the
   // text carries on from there without a jump.
-  const double arrival = now() - m.initialTime + kRecoverMs;
+  double arrival = now() - m.initialTime + kRecoverMs;
+  if (pHoldAt) arrival = std::min(arrival, *pHoldAt);
   const double target = std::max(endPosition(), kRestPosition - m.pixelsPerMs * arrival);
   std::weak_ptr<SceneItem> self = weak_from_this();
   pScrollView->scrollToPosition(
@@ -249,10 +279,12 @@ void ScrollTextItem::onEnterFrame(const engine::FrameEvent&) {
   if (!pScrollView) return;
   auto& m = pMovementParameters;
   if (m.autoScroll == AutoScroll::On) {
-    const double elapsed = now() - m.initialTime;
+    double elapsed = now() - m.initialTime;
+    // After a tapped sentence the text waits where that sentence ends.
+    if (pHoldAt) elapsed = std::min(elapsed, *pHoldAt);
     double target = kRestPosition - m.pixelsPerMs * elapsed;
     // Past the end exactly when the narration is over, also for a text that keeps still.
-    if (elapsed > m.duration) {
+    if (!pHoldAt && elapsed > m.duration) {
       target = endPosition();
       reachEnd();
     }
@@ -264,9 +296,93 @@ void ScrollTextItem::onEnterFrame(const engine::FrameEvent&) {
     pReadingDeadline.reset();
     reachEnd();
   }
+  followNarration();
   if (pScrollView && pScrollBar)
     pScrollBar->setY(
         static_cast<float>(scrollButtonY(pScrollView->getContentPosition().y, m.toMove)));
+}
+
+void ScrollTextItem::loadTimings(const std::string& text) {
+  pTimings.reset();
+  if (!pSpeech || !pParagraph || !gBookManager || taleMode() == "readbymyself") return;
+  // The timings belong to the voice's own text; under a text in another language no
+  // sentence corresponds, so nothing is lit.
+  const std::string voice = voiceLanguage();
+  if (!_ || _->pCurrentLanguage != voice) return;
+  const std::string path =
+      gBookManager->pResourcesPath + "sound/" + voice + "/" + timingsFileFor(*pSpeech);
+  auto timings = loadSentenceTimings(gBookManager->pBasePath, path);
+  if (!timings) return;
+  auto ranges = timings->byteRanges(text);
+  if (!ranges) {
+    engine::log(std::string(kTag) + "Error: the sentence timings " + path +
+                " do not match the text of " + pId + "; no sentence is lit");
+    return;
+  }
+  pParagraph->setSentences(std::move(*ranges));
+  pTimings = std::move(timings);
+  std::weak_ptr<SceneItem> self = weak_from_this();
+  pParagraph->setTapHandler([self](const engine::TouchEvent& e) {
+    auto item = std::static_pointer_cast<ScrollTextItem>(self.lock());
+    return item && item->onParagraphTap(e);
+  });
+}
+
+bool ScrollTextItem::onParagraphTap(const engine::TouchEvent& event) {
+  if (!pTimings || !pParagraph) return false;
+  if (gConfig && !gConfig->getVoiceOn()) return false;  // the voice is off: nothing to hear
+  const engine::Point p = pParagraph->contentToLocal(event.x, event.y);
+  const auto sentence = pParagraph->sentenceAt(p.x, p.y);
+  if (!sentence) return false;
+  playSentence(*sentence);
+  return true;
+}
+
+void ScrollTextItem::playSentence(size_t sentence) {
+  auto& m = pMovementParameters;
+  if (!pTimings || !pSpeech || !gSoundManager || !pScrollView) return;
+  if (sentence >= pTimings->sentences.size() || !(m.duration > 0)) return;
+  const SentenceTiming& s = pTimings->sentences[sentence];
+  const double from = s.startMs / pVoiceSpeed;
+  const double to = std::min(m.duration, s.endMs / pVoiceSpeed);
+  // Autoplay goes on afterwards from the start of the sentence the tap cut short.
+  if (taleMode() == "autoplay" && !m.finished && !pResumeFrom) {
+    const auto at = gSoundManager->getVoiceOffPosition(*pSpeech);
+    const double heard = at ? *at : std::clamp(now() - m.initialTime, 0.0, m.duration);
+    const auto cut = pTimings->sentenceAt(heard * pVoiceSpeed);
+    pResumeFrom = cut ? pTimings->sentences[*cut].startMs / pVoiceSpeed : 0;
+  }
+  gSoundManager->playVoiceOffPart(*pSpeech, from, to);
+  pReadingDeadline.reset();
+  m.initialTime = now() - from;
+  pHoldAt = to;
+  m.autoScroll = AutoScroll::ToRecover;
+  light(sentence);
+}
+
+void ScrollTextItem::light(std::optional<size_t> sentence) {
+  if (sentence == pLitSentence || !pParagraph) return;
+  if (pLitSentence) pParagraph->setSentenceStyle(*pLitSentence, {});
+  if (sentence) pParagraph->setSentenceStyle(*sentence, {kLitInk, kLitBackground});
+  pLitSentence = sentence;
+}
+
+void ScrollTextItem::followNarration() {
+  if (!pTimings || !pSpeech || !gSoundManager) return;
+  auto& m = pMovementParameters;
+  if (pHoldAt && pResumeFrom && now() - m.initialTime >= *pHoldAt + kResumePauseMs) {
+    const double from = *pResumeFrom;
+    pHoldAt.reset();
+    pResumeFrom.reset();
+    gSoundManager->playVoiceOffPart(*pSpeech, from, m.duration);
+    m.initialTime = now() - from;
+    // A reader holding the text keeps it; letting go brings it back to the voice.
+    if (m.autoScroll != AutoScroll::Off) m.autoScroll = AutoScroll::ToRecover;
+  }
+  std::optional<size_t> heard;
+  if (const auto at = gSoundManager->getVoiceOffPosition(*pSpeech))
+    heard = pTimings->sentenceAt(*at * pVoiceSpeed);
+  light(heard);
 }
 
 void ScrollTextItem::destroy() {

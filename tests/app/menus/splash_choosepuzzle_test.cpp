@@ -153,7 +153,9 @@ TEST_F(ChoiceTest, EveryButtonOpensItsScreenAndTheBackKeyReturnsToAWorkingChoice
       EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("current") == c.screen; }, 1000)) << c.screen;
     }
     EXPECT_EQ(plays("tap"), taps + 1) << (c.overlay ? c.overlay : c.screen);
-    if (c.event) EXPECT_EQ(sink->count(c.event), 1) << c.event;
+    if (c.event) {
+      EXPECT_EQ(sink->count(c.event), 1) << c.event;
+    }
     // The back key, pressed again while anything still stands (the shop's offline alert first).
     auto home = [&] {
       return scenes().getSceneName("current") == "choosepuzzle" && scenes().getSceneName("overlay").empty() &&

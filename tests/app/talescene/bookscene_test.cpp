@@ -32,7 +32,9 @@ TEST(SwipeRule, TheAverageOfTheLastMovementsDecides) {
   for (const auto& c : cases) {
     auto v = fabula::swipeVelocity(c.history);
     ASSERT_EQ(v.has_value(), c.velocity.has_value()) << c.history.size();
-    if (v) EXPECT_DOUBLE_EQ(*v, *c.velocity);
+    if (v) {
+      EXPECT_DOUBLE_EQ(*v, *c.velocity);
+    }
   }
 }
 

@@ -25,6 +25,7 @@
 #include "app/startup.h"
 #include "app/util/analytics.h"
 #include "app/util/localize.h"
+#include "appsession.h"
 #include "engine/engine.h"
 
 using Clock_ = std::chrono::steady_clock;
@@ -57,34 +58,11 @@ double msSinceExec() {
   return (uptime - std::stod(field) / sysconf(_SC_CLK_TCK)) * 1000;
 }
 
-class NullSink : public fabula::UsageEventSink {
- public:
-  void start(const std::string&) override {}
-  void logEvent(std::string_view, const fabula::EventParams*) override {}
-};
-
-struct Session {
-  std::unique_ptr<engine::Harness> harness;
+struct Session : bench::AppSession {
   bool draw = false;
 
-  explicit Session(int w, int h, bool drawFrames) : draw(drawFrames) {
-    engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
-    const std::string docs = std::string(FABULA_BENCH_OUT) + "/bench-menus-docs";
-    std::system(("rm -rf '" + docs + "'").c_str());
-    engine::folders().setDocumentsDir(docs);
-    engine::folders().setTemporaryDir(docs + "/tmp");
-    engine::setLogSink([](std::string_view) {});
-    harness = std::make_unique<engine::Harness>(w, h, 1);
-    engine::setMixer(
-        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); }));
-    fabula::Analytics::setSink(std::make_shared<NullSink>());
-  }
-  ~Session() {
-    fabula::shutdown();
-    harness.reset();
-    engine::setMixer(nullptr);
-    engine::setLogSink({});
-  }
+  explicit Session(int w, int h, bool drawFrames)
+      : AppSession(w, h, "bench-menus-docs"), draw(drawFrames) {}
   void frame() {
     harness->frame();
     if (draw) harness->renderer().drawFrame(*engine::runtime().scenes().stage());
@@ -94,6 +72,7 @@ struct Session {
          engine::runtime().clock().nowMs() < end;)
       frame();
   }
+  // Frame by frame through frame(), so the session's frames are drawn when asked.
   template <class F>
   bool until(F f, double t) {
     for (double end = engine::runtime().clock().nowMs() + t;
@@ -115,8 +94,6 @@ struct Session {
                         z = engine::displayConfig().canvasToContent(0, 0);
     return {c.x - z.x, c.y - z.y};
   }
-  std::string current() const { return engine::runtime().scenes().getSceneName("current"); }
-  std::string overlay() const { return engine::runtime().scenes().getSceneName("overlay"); }
 };
 
 // The description file alone, to tell the layer's share of the build from the grid's.

@@ -20,6 +20,7 @@
 #include "app/startup.h"
 #include "app/util/analytics.h"
 #include "app/util/xmlparser.h"
+#include "appsession.h"
 #include "engine/engine.h"
 
 using Clock_ = std::chrono::steady_clock;
@@ -40,32 +41,8 @@ long peakKb() {
   return u.ru_maxrss;
 }
 
-class NullSink : public fabula::UsageEventSink {
- public:
-  void start(const std::string&) override {}
-  void logEvent(std::string_view, const fabula::EventParams*) override {}
-};
-
-struct Session {
-  std::unique_ptr<engine::Harness> harness;
-  Session(int w, int h) {
-    engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
-    const std::string docs = std::string(FABULA_BENCH_OUT) + "/bench-tale-docs";
-    std::system(("rm -rf '" + docs + "'").c_str());
-    engine::folders().setDocumentsDir(docs);
-    engine::folders().setTemporaryDir(docs + "/tmp");
-    engine::setLogSink([](std::string_view) {});
-    harness = std::make_unique<engine::Harness>(w, h, 1);
-    engine::setMixer(
-        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); }));
-    fabula::Analytics::setSink(std::make_shared<NullSink>());
-  }
-  ~Session() {
-    fabula::shutdown();
-    harness.reset();
-    engine::setMixer(nullptr);
-    engine::setLogSink({});
-  }
+struct Session : bench::AppSession {
+  Session(int w, int h) : AppSession(w, h, "bench-tale-docs") {}
   bool start(const std::string& mode) {
     if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return false;
     until([&] { return current() == "choosepuzzle"; }, 8000);
@@ -73,14 +50,6 @@ struct Session {
     return true;
   }
   void draw() { harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }
-  template <class F>
-  bool until(F f, double t) {
-    for (double end = engine::runtime().clock().nowMs() + t;
-         !f() && engine::runtime().clock().nowMs() < end;)
-      harness->frame();
-    return f();
-  }
-  static std::string current() { return engine::runtime().scenes().getSceneName("current"); }
   static bool settledOn(const std::string& name) {
     auto& s = engine::runtime().scenes();
     return s.getSceneName("current") == name && !s.isTransitioning() && !s.hasPending();

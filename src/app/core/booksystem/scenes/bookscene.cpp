@@ -5,7 +5,6 @@
 #include <cmath>
 #include <numeric>
 
-#include "app/util/boundednumber.h"
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/codeanimationmanager.h"
 #include "app/core/booksystem/config.h"
@@ -16,7 +15,9 @@
 #include "app/core/booksystem/triggersmanager.h"
 #include "app/globals.h"
 #include "app/scenes/screenbase.h"
+#include "app/scenes/screenedge.h"
 #include "app/scenes/starsgenerator.h"
+#include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
@@ -147,7 +148,8 @@ void BookScene::buildScene(const XmlNode& scene) {
   // them ready. Held until the layers have taken them.
   std::vector<std::string> pictures;
   if (const XmlNode* layers = scene.first("layers"))
-    for (const auto& element : layers->child("layer")) collectPictures(*element, talePath, taleFolder, pictures);
+    for (const auto& element : layers->child("layer"))
+      collectPictures(*element, talePath, taleFolder, pictures);
   const auto decoded = engine::textures().preload(pictures);
 
   if (auto background = buildLayer(kBackgroundFile, kBackgroundPath)) {
@@ -210,6 +212,9 @@ void BookScene::attachButtons() {
   attach("puzzlebutton", [this] { makePuzzle(); });
   if (auto previous = bar->getItemById("previousbutton"); previous && previous->item->pDisplayGroup)
     previous->item->pDisplayGroup->setVisible(!gBookManager || gBookManager->pCurrentScene != 1);
+  // Where the canvas is cropped (the top on a 3:4 tablet, the sides on a phone) the bar's
+  // buttons keep a margin from the screen's edge, as the board's do.
+  keepInsideScreen(pButtons, kButtonMargin);
 }
 
 void BookScene::goHome() {

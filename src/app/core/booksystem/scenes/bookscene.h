@@ -45,6 +45,7 @@ class BookScene : public engine::Scene, public PageTurner {
   static constexpr double kMinPageSpeed = 1400;  // units per second
   static constexpr double kButtonFadeMs = 300;
   static constexpr double kPuzzleFadeMs = 200;
+  static constexpr float kButtonMargin = 12;  // units between a bar button and the screen's edge
 
   BookScene();
   ~BookScene() override;

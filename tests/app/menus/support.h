@@ -22,6 +22,7 @@
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/display/shapes.h"
 #include "engine/system/folders.h"
 
 namespace menutest {
@@ -53,6 +54,20 @@ class RecordingSink : public fabula::UsageEventSink {
 
 inline const std::string kSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle",
                                       "crowd",     "quillabee"};
+
+// The screen below a popup; counts the taps that reach it.
+class Below : public engine::Scene {
+ public:
+  void create(const engine::SceneParams&) override {
+    auto all = engine::Rectangle::create(4000, 4000);
+    all->setTapHandler([this](const engine::TouchEvent&) {
+      ++taps;
+      return true;
+    });
+    view->insert(all);
+  }
+  int taps = 0;
+};
 
 class MenuTest : public ::testing::Test {
  protected:

@@ -15,18 +15,7 @@
 
 namespace parentstest {
 
-class Below : public engine::Scene {
- public:
-  void create(const engine::SceneParams&) override {
-    auto all = engine::Rectangle::create(4000, 4000);
-    all->setTapHandler([this](const engine::TouchEvent&) {
-      ++taps;
-      return true;
-    });
-    view->insert(all);
-  }
-  int taps = 0;
-};
+using Below = menutest::Below;
 
 class ParentsTest : public menutest::MenuTest {
  protected:

@@ -14,19 +14,7 @@
 
 namespace readbooktest {
 
-// The screen below the popups; counts the taps that reach it.
-class Below : public engine::Scene {
- public:
-  void create(const engine::SceneParams&) override {
-    auto all = engine::Rectangle::create(4000, 4000);
-    all->setTapHandler([this](const engine::TouchEvent&) {
-      ++taps;
-      return true;
-    });
-    view->insert(all);
-  }
-  int taps = 0;
-};
+using Below = menutest::Below;
 
 // Stands in for a screen a popup leads to; keeps the parameters it was given.
 class Target : public engine::Scene {

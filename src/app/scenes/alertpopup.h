@@ -7,12 +7,13 @@
 #include <string>
 
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/scenenames.h"
 
 namespace fabula {
 
 class AlertPopup : public PopupPanel {
  public:
-  static constexpr const char* kSceneName = "alertpopup";
+  static constexpr const char* kSceneName = scenename::kAlertPopup;
   AlertPopup();
 
  protected:

@@ -4,15 +4,16 @@
 #include "app/scenes/puzzle.h"
 #include "app/scenes/puzzlecreator.h"
 #include "app/scenes/puzzlefinishedpopup.h"
+#include "app/scenes/scenenames.h"
 #include "engine/core/runtime.h"
 
 namespace fabula {
 
 void registerBoardScenes() {
   auto& scenes = engine::runtime().scenes();
-  scenes.registerScene<PuzzleCreator>("puzzlecreator");
-  scenes.registerScene<PuzzleScene>("puzzle");
-  scenes.registerScene<PuzzleFinishedPopup>("puzzlefinishedpopup");
+  scenes.registerScene<PuzzleCreator>(scenename::kPuzzleCreator);
+  scenes.registerScene<PuzzleScene>(scenename::kPuzzle);
+  scenes.registerScene<PuzzleFinishedPopup>(scenename::kPuzzleFinishedPopup);
 }
 
 }  // namespace fabula

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/scenes/puzzlecreator.h"
+#include "app/scenes/scenenames.h"
 #include "engine/app/displayconfig.h"
 #include "engine/core/lifetime.h"
 #include "engine/core/log.h"
@@ -76,7 +77,7 @@ void CameraPopup::onCameraCallback(const engine::PhotoResult& result, bool fromC
   engine::SceneParams params;
   params.set("puzzleId", std::string("custom"));
   engine::runtime().scenes().showOverlay(
-      "chooselevelpopup",
+      scenename::kChooseLevelPopup,
       engine::SceneOptions{
           .effect = "fade", .time = kLevelPopupFade, .params = params, .isModal = true});
 }

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/scenenames.h"
 #include "engine/system/photos.h"
 
 namespace fabula {
 
 class CameraPopup : public PopupPanel {
  public:
-  static constexpr const char* kSceneName = "camerapopup";
+  static constexpr const char* kSceneName = scenename::kCameraPopup;
   static constexpr const char* kPhotoFile = "custom.jpg";
   static constexpr double kLevelPopupFade = 200;
   // However small the screen, the photo keeps this much for a window made larger later.

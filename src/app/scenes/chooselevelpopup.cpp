@@ -7,7 +7,9 @@
 #include "app/core/booksystem/config.h"
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/globals.h"
+#include "app/scenes/scenenames.h"
 #include "app/util/analytics.h"
+#include "app/util/appsound.h"
 #include "app/util/xmlparser.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/runtime.h"
@@ -185,7 +187,7 @@ void ChooseLevelPopup::startPuzzle() {
                       Analytics::startPuzzleParams(grid.rows, grid.columns, pPuzzleId == "custom"));
   hide([params] {
     engine::runtime().scenes().gotoScene(
-        "puzzlecreator", engine::SceneOptions{.effect = "", .time = kCutterTime, .params = params});
+        scenename::kPuzzleCreator, engine::SceneOptions{.effect = "", .time = kCutterTime, .params = params});
   });
 }
 

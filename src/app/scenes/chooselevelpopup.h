@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/scenenames.h"
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 
@@ -20,7 +21,7 @@ struct PuzzleLevel {
 
 class ChooseLevelPopup : public PopupPanel {
  public:
-  static constexpr const char* kSceneName = "chooselevelpopup";
+  static constexpr const char* kSceneName = scenename::kChooseLevelPopup;
   // The five levels, 1 to 5.
   static constexpr std::array<PuzzleLevel, 5> kLevels{{{2, 2}, {3, 3}, {4, 4}, {4, 6}, {5, 7}}};
   // The knob runs along the panel's x axis from kSliderLeft to kSliderLeft + kSliderLength.

@@ -6,7 +6,9 @@
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/core/userdata/puzzlesdata.h"
 #include "app/globals.h"
+#include "app/scenes/scenenames.h"
 #include "app/util/analytics.h"
+#include "app/util/appsound.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
@@ -103,7 +105,7 @@ void ChoosePuzzle::create(const engine::SceneParams&) {
   onTap("configbutton", [this] { gotoParentsArea(); });
   onTap("shopbutton", [] {
     Analytics::logEvent(events::kShopButton);
-    engine::runtime().scenes().gotoScene("shop",
+    engine::runtime().scenes().gotoScene(scenename::kShop,
                                          engine::SceneOptions{.effect = "fade", .time = 300});
   });
 
@@ -156,32 +158,32 @@ void ChoosePuzzle::choosePuzzle(int puzzleId) {
   engine::SceneParams params;
   params.set("puzzleId", puzzleId);
   engine::runtime().scenes().showOverlay(
-      "chooselevelpopup",
+      scenename::kChooseLevelPopup,
       engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
 }
 
 void ChoosePuzzle::onCustomPuzzle() {
   Analytics::logEvent(events::kCustomPuzzleButton);
   engine::runtime().scenes().showOverlay(
-      "camerapopup", engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
+      scenename::kCameraPopup, engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
 }
 
 void ChoosePuzzle::gotoParentsArea() {
   auto& scenes = engine::runtime().scenes();
-  scenes.removeScene("parentalgate");
+  scenes.removeScene(scenename::kParentalGate);
   engine::SceneParams params;
   params.set("listener", [] {
-    engine::runtime().scenes().gotoScene("parentsarea",
+    engine::runtime().scenes().gotoScene(scenename::kParentsArea,
                                          engine::SceneOptions{.effect = "fade", .time = 300});
   });
   scenes.showOverlay(
-      "parentalgate",
+      scenename::kParentalGate,
       engine::SceneOptions{.effect = "fade", .time = 200, .params = params, .isModal = true});
 }
 
 void ChoosePuzzle::readBook() {
   engine::runtime().scenes().showOverlay(
-      "readbookpopup", engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
+      scenename::kReadBookPopup, engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
 }
 
 }  // namespace fabula

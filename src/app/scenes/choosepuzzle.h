@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scenenames.h"
 #include "app/scenes/screenbase.h"
 #include "engine/display/image.h"
 #include "engine/widget/scrollview.h"
@@ -27,7 +28,7 @@ class PuzzleThumbnail : public engine::Group {
 
 class ChoosePuzzle : public ScreenBase {
  public:
-  static constexpr const char* kSceneName = "choosepuzzle";
+  static constexpr const char* kSceneName = scenename::kChoosePuzzle;
   static constexpr int kPuzzles = 15;
   static constexpr int kColumns = 3;
   // Scroll view box on the design canvas and the grid inside it.

@@ -3,6 +3,7 @@
 
 #include "app/core/booksystem/bookmanager.h"
 #include "app/globals.h"
+#include "app/scenes/scenenames.h"
 #include "app/util/analytics.h"
 #include "app/util/tablehelper.h"
 #include "engine/audio/mixer.h"
@@ -26,7 +27,7 @@ void FinishTalePopup::buildControls(const engine::SceneParams&) {
   onTap("homebutton", [this] {
     hide([] {
       engine::runtime().scenes().gotoScene(
-          "choosepuzzle", engine::SceneOptions{.effect = "fade", .time = kHomeFadeTime});
+          scenename::kChoosePuzzle, engine::SceneOptions{.effect = "fade", .time = kHomeFadeTime});
     });
   });
   onTap("readagainbutton", [this] {

@@ -6,13 +6,14 @@
 #include <memory>
 
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/scenenames.h"
 #include "engine/core/timers.h"
 
 namespace fabula {
 
 class FinishTalePopup : public PopupPanel {
  public:
-  static constexpr const char* kSceneName = "finishtalepopup";
+  static constexpr const char* kSceneName = scenename::kFinishTalePopup;
   static constexpr double kMusicDelay = 1500, kMusicFadeOut = 1500;
   static constexpr double kHomeFadeTime = 300;
 

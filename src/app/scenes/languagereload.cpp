@@ -3,6 +3,7 @@
 
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
+#include "app/scenes/scenenames.h"
 #include "app/util/localize.h"
 #include "engine/core/runtime.h"
 
@@ -15,7 +16,7 @@ void LanguageReload::show(engine::Phase phase, const engine::SceneParams&) {
     return;
   }
   if (_ && gConfig) _->setLanguage(gConfig->getLanguage());
-  scenes.gotoScene("parentsarea", engine::SceneOptions{.effect = "", .time = 0});
+  scenes.gotoScene(scenename::kParentsArea, engine::SceneOptions{.effect = "", .time = 0});
 }
 
 }  // namespace fabula

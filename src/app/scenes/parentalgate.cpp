@@ -4,6 +4,7 @@
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/globals.h"
 #include "app/scenes/popuppanel.h"
+#include "app/util/appsound.h"
 #include "app/util/localize.h"
 #include "engine/app/displayconfig.h"
 #include "engine/core/log.h"

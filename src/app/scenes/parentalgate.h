@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/scenes/scenenames.h"
 #include "app/scenes/screenbase.h"
 #include "engine/core/events.h"
 #include "engine/core/timers.h"
@@ -20,7 +21,7 @@ class SimpleTextItem;
 
 class ParentalGate : public ScreenBase {
  public:
-  static constexpr const char* kSceneName = "parentalgate";
+  static constexpr const char* kSceneName = scenename::kParentalGate;
   static constexpr int kDigits = 4;
   static constexpr int kKeys = 9;
   static constexpr double kWrongPauseMs = 1000;

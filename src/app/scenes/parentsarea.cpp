@@ -7,20 +7,17 @@
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/globals.h"
 #include "app/scenes/languagelist.h"
+#include "app/scenes/scenenames.h"
 #include "app/scenes/screenedge.h"
 #include "app/util/analytics.h"
 #include "app/util/appsettings.h"
+#include "app/util/appsound.h"
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/device.h"
 #include "engine/system/launcher.h"
-
-// The build passes the project's version; a build of this file alone has none.
-#ifndef FABULA_VERSION
-#define FABULA_VERSION "unknown"
-#endif
 
 namespace fabula {
 namespace {
@@ -132,7 +129,7 @@ void ParentsArea::destroy() {
 void ParentsArea::goBack() {
   if (pLeaving) return;
   pLeaving = true;
-  engine::runtime().scenes().gotoScene("choosepuzzle",
+  engine::runtime().scenes().gotoScene(scenename::kChoosePuzzle,
                                        engine::SceneOptions{.effect = "fade", .time = 300});
 }
 
@@ -171,7 +168,7 @@ void ParentsArea::changeLanguage(const LanguageLabel& label) {
   pLeaving = true;
   playTapSound();
   gConfig->setLanguage(label.pLang);
-  engine::runtime().scenes().gotoScene("languagereload",
+  engine::runtime().scenes().gotoScene(scenename::kLanguageReload,
                                        engine::SceneOptions{.effect = "", .time = 0});
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scenenames.h"
 #include "app/scenes/screenbase.h"
 #include "engine/core/events.h"
 #include "engine/display/shapes.h"
@@ -37,7 +38,7 @@ class LanguageLabel : public engine::Group {
 
 class ParentsArea : public ScreenBase {
  public:
-  static constexpr const char* kSceneName = "parentsarea";
+  static constexpr const char* kSceneName = scenename::kParentsArea;
   // The language row's centre on the canvas and the room between two names.
   static constexpr float kRowX = 480, kRowY = 280, kLabelGap = 10;
   static constexpr float kEdgeMargin = 24;

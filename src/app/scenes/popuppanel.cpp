@@ -6,19 +6,12 @@
 #include "app/globals.h"
 #include "app/scenes/popupplacement.h"
 #include "engine/app/displayconfig.h"
-#include "engine/audio/mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 
 namespace fabula {
-
-void playAppSound(const std::string& name) {
-  auto it = gSoundHandlers.find(name);
-  if (it == gSoundHandlers.end() || !it->second) return;
-  engine::mixer().play(it->second);
-}
 
 double visibleWidth() { return engine::displayConfig().actualContentWidth; }
 double visibleHeight() { return engine::displayConfig().actualContentHeight; }

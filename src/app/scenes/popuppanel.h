@@ -122,9 +122,6 @@ class PopupPanel : public ScreenBase {
   bool pInControl = false;  // a control's tap handler is running
 };
 
-// Plays one of the app-wide sounds by name; an unknown or unloaded one plays nothing.
-void playAppSound(const std::string& name);
-
 // The visible area's size in content units.
 double visibleWidth();
 double visibleHeight();

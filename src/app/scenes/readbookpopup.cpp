@@ -6,6 +6,7 @@
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
+#include "app/util/appsound.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 

@@ -10,12 +10,13 @@
 
 #include "app/scenes/languagelist.h"
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/scenenames.h"
 
 namespace fabula {
 
 class ReadBookPopup : public PopupPanel {
  public:
-  static constexpr const char* kSceneName = "readbookpopup";
+  static constexpr const char* kSceneName = scenename::kReadBookPopup;
   // Where the lists hang in the panel's layer, under their buttons.
   static constexpr float kListX = 617, kTextListY = 339, kVoiceListY = 390;
   // A picked row shows for a moment before its list folds away.

@@ -5,15 +5,9 @@
 #include "app/globals.h"
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
-#include "engine/audio/mixer.h"
 #include "engine/core/log.h"
 
 namespace fabula {
-
-void playTapSound() {
-  auto it = gSoundHandlers.find("tap");
-  if (it != gSoundHandlers.end() && it->second) engine::mixer().play(it->second);
-}
 
 bool ScreenBase::buildFromFile(const std::string& file, const std::string& resourcesPath,
                                engine::GroupPtr into) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/core/booksystem/scenelayer.h"
+#include "app/util/appsound.h"
 #include "engine/scene/scene.h"
 
 namespace fabula {
@@ -30,8 +31,5 @@ class ScreenBase : public engine::Scene {
 
   std::shared_ptr<SceneLayer> pSceneLayer;
 };
-
-// The app-wide click of every button.
-void playTapSound();
 
 }  // namespace fabula

@@ -5,8 +5,10 @@
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
 #include "app/scenes/parentalgate.h"
+#include "app/scenes/scenenames.h"
 #include "app/util/analytics.h"
 #include "app/util/appsettings.h"
+#include "app/util/appsound.h"
 #include "app/util/localize.h"
 #include "engine/app/displayconfig.h"
 #include "engine/core/log.h"
@@ -23,7 +25,7 @@ engine::SceneOptions fade(double ms) { return engine::SceneOptions{.effect = "fa
 }  // namespace
 
 void Shop::create(const engine::SceneParams&) {
-  pVisit = std::make_shared<int>(0);
+  pVisit.renew();
   pLeaving = false;
   // The back key leaves as the home button does; also when the description is missing and
   // there is no button.
@@ -52,7 +54,7 @@ void Shop::create(const engine::SceneParams&) {
   const std::string taleId = gConfig ? gConfig->pTaleId : std::string();
   const std::string url = ShopFeed::address(appSettings().feedBase, taleId);
   engine::net::get(
-      url, [this](const engine::net::Response& r) { onGetBanners(r); }, pVisit);
+      url, [this](const engine::net::Response& r) { onGetBanners(r); }, pVisit.weak());
 }
 
 void Shop::show(engine::Phase phase, const engine::SceneParams&) {
@@ -61,11 +63,11 @@ void Shop::show(engine::Phase phase, const engine::SceneParams&) {
 
 void Shop::hide(engine::Phase phase) {
   // Left: the feed and pictures still on their way are for nobody now.
-  if (phase == engine::Phase::Will) pVisit.reset();
+  if (phase == engine::Phase::Will) pVisit.end();
 }
 
 void Shop::destroy() {
-  pVisit.reset();
+  pVisit.end();
   pBanners.clear();
   pScrollView.reset();
   ScreenBase::destroy();
@@ -74,7 +76,7 @@ void Shop::destroy() {
 void Shop::goHome() {
   if (pLeaving) return;
   pLeaving = true;
-  engine::runtime().scenes().gotoScene("choosepuzzle", fade(300));
+  engine::runtime().scenes().gotoScene(scenename::kChoosePuzzle, fade(300));
 }
 
 bool Shop::onBackKey() {
@@ -93,9 +95,9 @@ void Shop::showConnectionAlert() {
   opts.isModal = true;
   opts.params.set("message", _ ? _->t(kConnectionMessage) : std::string(kConnectionMessage));
   opts.params.set("handler", std::function<void()>([] {
-                    engine::runtime().scenes().gotoScene("choosepuzzle", fade(200));
+                    engine::runtime().scenes().gotoScene(scenename::kChoosePuzzle, fade(200));
                   }));
-  engine::runtime().scenes().showOverlay("alertpopup", std::move(opts));
+  engine::runtime().scenes().showOverlay(scenename::kAlertPopup, std::move(opts));
 }
 
 void Shop::onGetBanners(const engine::net::Response& response) {
@@ -128,7 +130,7 @@ void Shop::onGetBanners(const engine::net::Response& response) {
   for (const ShopBanner& banner : banners) {
     engine::net::loadRemoteImage(
         banner.imageUrl, banner.fileName(),
-        [this, banner](const engine::net::RemoteImage& r) { onBannerLoaded(r, banner); }, pVisit,
+        [this, banner](const engine::net::RemoteImage& r) { onBannerLoaded(r, banner); }, pVisit.weak(),
         limits);
   }
 }

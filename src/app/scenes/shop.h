@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scenenames.h"
 #include "app/scenes/screenbase.h"
 #include "app/scenes/shopfeed.h"
+#include "engine/core/lifetime.h"
 #include "engine/display/image.h"
 #include "engine/net/http.h"
 #include "engine/net/remoteimage.h"
@@ -18,7 +20,7 @@ namespace fabula {
 
 class Shop : public ScreenBase {
  public:
-  static constexpr const char* kSceneName = "shop";
+  static constexpr const char* kSceneName = scenename::kShop;
   static constexpr float kScrollLeft = 120, kScrollTop = 180, kScrollWidth = 716;
   static constexpr float kBottomPadding = 200, kBannerGap = 20;
   // All banner pictures of a visit together, in pixels (about 80 MB decoded): a feed of
@@ -49,7 +51,7 @@ class Shop : public ScreenBase {
   void showConnectionAlert();
 
   // Answers are for this visit only: they carry a weak reference to it.
-  std::shared_ptr<int> pVisit;
+  engine::LifetimeToken pVisit;
   engine::ScrollViewPtr pScrollView;
   std::vector<engine::ImagePtr> pBanners;
   float pBottomOffset = 0;

@@ -2,6 +2,8 @@
 #include "app/scenes/splashscreen.h"
 
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/scenenames.h"
+#include "app/util/appsound.h"
 #include "engine/app/displayconfig.h"
 #include "engine/display/shapes.h"
 #include "engine/core/runtime.h"
@@ -48,7 +50,7 @@ void SplashScreen::show(engine::Phase phase, const engine::SceneParams&) {
       kLeaveDelay,
       [](const engine::TimerEvent&) {
         engine::runtime().scenes().gotoScene(
-            "choosepuzzle", engine::SceneOptions{.effect = "fade", .time = kLeaveFade});
+            scenename::kChoosePuzzle, engine::SceneOptions{.effect = "fade", .time = kLeaveFade});
       },
       1, view);
 }

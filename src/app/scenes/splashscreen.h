@@ -2,6 +2,7 @@
 // crowd a moment later, then the puzzle choice screen. It cannot be skipped.
 #pragma once
 
+#include "app/scenes/scenenames.h"
 #include "engine/core/timers.h"
 #include "engine/display/image.h"
 #include "engine/scene/scene.h"
@@ -10,7 +11,7 @@ namespace fabula {
 
 class SplashScreen : public engine::Scene {
  public:
-  static constexpr const char* kSceneName = "splashscreen";
+  static constexpr const char* kSceneName = scenename::kSplash;
   static constexpr const char* kPicture = "resource/splash.png";
   static constexpr double kCrowdDelay = 1500;  // ms after the jingle starts
   static constexpr double kLeaveDelay = 3500;  // ms after the splash is fully shown

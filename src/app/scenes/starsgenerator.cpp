@@ -22,7 +22,7 @@ void StarsGenerator::start() {
   const int period = engine::random(pMaxCreationTime - pMinCreationTime) + pMinCreationTime;
   if (pTimer) engine::runtime().timers().cancel(pTimer);
   pTimer = engine::runtime().timers().performWithDelay(
-      period, [this](const engine::TimerEvent&) { generateStar(); }, 0, engine::Lifetime(pAlive));
+      period, [this](const engine::TimerEvent&) { generateStar(); }, 0, pLifetime.lifetime());
 }
 
 void StarsGenerator::generateStar() {
@@ -58,7 +58,7 @@ void StarsGenerator::generateStar() {
           hideStar(s);
         }
       },
-      1, engine::Lifetime(pAlive));
+      1, pLifetime.lifetime());
   pStars.push_back(star);
 }
 
@@ -72,9 +72,9 @@ void StarsGenerator::hideStar(const StarPtr& star) {
   engine::TweenOptions opts;
   opts.time = 1500;
   std::weak_ptr<Star> weak = star;
-  std::weak_ptr<int> alive = pAlive;
+  const engine::Lifetime alive = pLifetime.lifetime();
   opts.onComplete = [this, weak, alive] {
-    if (alive.expired()) return;
+    if (!alive.alive()) return;
     if (auto s = weak.lock()) destroyStar(s);
   };
   star->tween = engine::runtime().tweens().to(star->image, props, opts);

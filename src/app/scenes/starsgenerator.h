@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "engine/display/image.h"
 #include "engine/display/object.h"
@@ -44,7 +45,7 @@ class StarsGenerator {
 
  private:
   // Timers and tweens hold this weakly, so a generator that is gone never hears them.
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
 };
 
 }  // namespace fabula

@@ -1,9 +1,9 @@
-// Shared helpers. The music starters play the sounds loaded at start-up (gSoundHandlers).
+// Shared helpers. The music starters play the sounds loaded at start-up (see appsound.h).
 #include "app/util/tablehelper.h"
 
 #include <fstream>
 
-#include "app/globals.h"
+#include "app/util/appsound.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -22,15 +22,11 @@ void playMusic(const char* key, double volume) {
   constexpr int kMusicChannel = 1;
   auto& mixer = engine::mixer();
   if (mixer.isPlaying(kMusicChannel)) return;
-  auto it = gSoundHandlers.find(key);
-  if (it == gSoundHandlers.end() || !it->second) {
-    engine::log(std::string("Error: sound not loaded: ") + key);
+  if (!appSound(key)) {
+    engine::log(std::string("[Table Helper] - Error: sound not loaded: ") + key);
     return;
   }
-  engine::PlayOptions options;
-  options.channel = kMusicChannel;
-  options.loops = -1;
-  mixer.play(it->second, options);
+  playAppSound(key, engine::PlayOptions{.channel = kMusicChannel, .loops = -1});
   mixer.setVolume(kMusicChannel, volume);
 }
 
@@ -44,7 +40,7 @@ RGB hex2rgb(std::string_view colour) {
   bool ok = digits.size() >= 6;
   for (int i = 0; ok && i < 6; ++i) ok = (v[i] = hexValue(digits[static_cast<std::size_t>(i)])) >= 0;
   if (!ok) {
-    engine::log("hex2rgb: not a colour: \"" + std::string(colour) + "\"");
+    engine::log("[Table Helper] - Error: not a colour: \"" + std::string(colour) + "\"");
     return {};
   }
   return {(v[0] * 16 + v[1]) / 255.0f, (v[2] * 16 + v[3]) / 255.0f, (v[4] * 16 + v[5]) / 255.0f};

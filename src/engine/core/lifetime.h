@@ -51,4 +51,24 @@ class Lifetime {
   std::weak_ptr<const void> any_;
 };
 
+// The owner side, for an object that no shared pointer holds (a manager, a screen's part):
+// it keeps a token as a member and hands its callbacks token.lifetime(). Destroying the
+// owner, or end(), drops every callback handed out so far; renew() starts a fresh lifetime
+// after end(). A copy is an owner of its own.
+class LifetimeToken {
+ public:
+  LifetimeToken() = default;
+  LifetimeToken(const LifetimeToken&) {}
+  LifetimeToken& operator=(const LifetimeToken&) { return *this; }
+
+  Lifetime lifetime() const { return Lifetime(token_); }
+  // The same link for services that take a weak pointer (network answers).
+  std::weak_ptr<const void> weak() const { return token_; }
+  void end() { token_.reset(); }
+  void renew() { token_ = std::make_shared<char>(); }
+
+ private:
+  std::shared_ptr<char> token_ = std::make_shared<char>();
+};
+
 }  // namespace engine

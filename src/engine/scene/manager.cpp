@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -75,6 +76,7 @@ SceneManager::SceneManager(const Clock& clock) : clock_(clock) {
 SceneManager::~SceneManager() { removeAll(); }
 
 void SceneManager::registerScene(const std::string& name, SceneFactory factory) {
+  FABULA_ASSERT(!name.empty() && factory, "a scene is registered under a name, with a maker");
   factories_[name] = std::move(factory);
 }
 
@@ -158,8 +160,8 @@ std::string SceneManager::getSceneName(std::string_view which) const {
   if (which == "current") return current_ ? current_->name_ : std::string();
   if (which == "previous") return previousName_;
   if (which == "overlay") return overlay_ ? overlay_->name_ : std::string();
-  log("[Scene Manager] - getSceneName takes \"current\", \"previous\" or \"overlay\", not \"" +
-      std::string(which) + "\"");
+  FABULA_ASSERT(false, "getSceneName takes \"current\", \"previous\" or \"overlay\", not \"" +
+                           std::string(which) + "\"");
   return {};
 }
 

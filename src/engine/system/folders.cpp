@@ -21,12 +21,6 @@
 
 namespace fs = std::filesystem;
 
-// Where the install puts the resource folder, seen from the program's own folder (the build
-// derives it from the install layout).
-#ifndef FABULA_RESOURCES_FROM_BIN
-#define FABULA_RESOURCES_FROM_BIN "../share/fabula"
-#endif
-
 namespace engine {
 namespace {
 
@@ -66,7 +60,8 @@ std::string argValue(const std::vector<std::string>& args, std::string_view flag
   return {};
 }
 
-// The install's share folder relative to the program, so an install into any prefix works;
+// The install's share folder relative to the program (FABULA_RESOURCES_FROM_BIN, which the
+// build derives from the install layout), so an install into any prefix works;
 // else assets/ of the source tree the program was built in (any parent of its folder), or
 // of the working folder.
 std::string findResourceDir() {

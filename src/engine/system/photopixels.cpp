@@ -4,10 +4,11 @@
 #include "engine/system/photopixels.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <utility>
+
+#include "engine/core/check.h"
 
 namespace engine {
 
@@ -39,8 +40,8 @@ int32_t weightOf(long long from, long long to, long long whole) {
 
 RowShrinker::RowShrinker(int inWidth, int inHeight, int outWidth, int outHeight)
     : inWidth_(inWidth), inHeight_(inHeight) {
-  assert(outWidth > 0 && outHeight > 0 && outWidth <= inWidth && outHeight <= inHeight &&
-         "the shrinker only shrinks");
+  FABULA_ASSERT(outWidth > 0 && outHeight > 0 && outWidth <= inWidth && outHeight <= inHeight,
+                "the shrinker only shrinks");
   out_ = RgbImage::blank(outWidth, outHeight);
   // Output column x spans [x * inWidth, (x + 1) * inWidth) and input column c spans
   // [c * outWidth, (c + 1) * outWidth) in the same unit.

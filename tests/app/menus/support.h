@@ -24,6 +24,7 @@
 #include "engine/core/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/system/folders.h"
+#include "support/appglobals.h"
 
 namespace menutest {
 
@@ -69,35 +70,21 @@ class Below : public engine::Scene {
   int taps = 0;
 };
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public ::testing::Test, protected testsupport::AppGlobals {
  protected:
   // A device of these pixels; the stores start empty in a fresh documents folder.
   void start(int pixelWidth, int pixelHeight) {
-    engine::resetRuntime();
-    savedResources = engine::folders().resourceDir();
-    engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+    beginGlobals();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
     documents = std::string(FABULA_TEST_OUT) + "/documents/" + name;
     std::filesystem::remove_all(documents);
     engine::folders().setDocumentsDir(documents);
-    savedConfig = engine::displayConfig();
-    harness = std::make_unique<engine::Harness>(pixelWidth, pixelHeight);
-    fabula::gYOffset = engine::displayConfig().yOffset();
-    mixer =
-        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
-    engine::setMixer(mixer);
-    mixer->reserveChannels(1);
-    for (const auto& s : kSounds)
-      fabula::gSoundHandlers[s] = mixer->makeSound(s, s == "mainmusic" ? 60000 : 400);
+    startDevice(pixelWidth, pixelHeight);
+    loadAppSounds({std::begin(kSounds), std::end(kSounds)}, 400, 60000);
     mixer->clearCalls();
-    fabula::gConfig = std::make_shared<fabula::Config>("en");
-    fabula::gConfig->init();
-    fabula::_ = std::make_shared<fabula::Localize>("en");
-    fabula::_->init();
-    fabula::gPuzzlesData = std::make_shared<fabula::PuzzlesData>();
-    fabula::gPuzzlesData->loadFile();
+    openStores();
     sink = std::make_shared<RecordingSink>();
     fabula::Analytics::setSink(sink);
     engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
@@ -106,17 +93,9 @@ class MenuTest : public ::testing::Test {
   void SetUp() override { start(750, 1334); }
   void TearDown() override {
     engine::setLogSink({});
-    engine::resetRuntime();
-    harness.reset();
+    endRuntime();
     fabula::Analytics::setSink(nullptr);
-    fabula::gSoundHandlers.clear();
-    fabula::gConfig.reset();
-    fabula::_.reset();
-    fabula::gPuzzlesData.reset();
-    fabula::gYOffset = 0;
-    engine::setMixer(nullptr);
-    engine::displayConfig() = savedConfig;
-    engine::folders().setResourceDir(savedResources);
+    endGlobals();
   }
 
   double now() const { return engine::runtime().clock().nowMs(); }
@@ -150,12 +129,9 @@ class MenuTest : public ::testing::Test {
     return {c.x - zero.x, c.y - zero.y};
   }
 
-  std::unique_ptr<engine::Harness> harness;
-  std::shared_ptr<engine::SimulatedMixer> mixer;
   std::shared_ptr<RecordingSink> sink;
   std::vector<std::string> lines;
-  std::string documents, savedResources;
-  engine::DisplayConfig savedConfig;
+  std::string documents;
 };
 
 }  // namespace menutest

@@ -29,6 +29,7 @@
 #include "engine/system/folders.h"
 #include "engine/system/photoloader.h"
 #include "engine/system/photos.h"
+#include "support/appglobals.h"
 
 namespace phototest {
 
@@ -64,33 +65,19 @@ class RecordingSink : public fabula::UsageEventSink {
 // Where "play" leads; these tests stop at the level popup.
 class StandIn : public engine::Scene {};
 
-class PhotoPopupTest : public ::testing::Test {
+class PhotoPopupTest : public ::testing::Test, protected testsupport::AppGlobals {
  protected:
   void SetUp() override {
-    engine::resetRuntime();
-    savedResources = engine::folders().resourceDir();
-    savedConfig = engine::displayConfig();
-    engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+    beginGlobals();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = std::string(FABULA_TEST_OUT) + "/" + info->name();
     std::filesystem::remove_all(dir);
     engine::folders().setDocumentsDir(dir + "/documents");
     engine::folders().setTemporaryDir(dir + "/tmp");
     std::filesystem::create_directories(dir + "/dev");
-    harness = std::make_unique<engine::Harness>(750, 1334);
-    fabula::gYOffset = engine::displayConfig().yOffset();
-    mixer =
-        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
-    engine::setMixer(mixer);
-    mixer->reserveChannels(1);
-    for (const char* s : {"mainmusic", "tap", "snap"})
-      fabula::gSoundHandlers[s] = mixer->makeSound(s, 400);
-    fabula::gConfig = std::make_shared<fabula::Config>("en");
-    fabula::gConfig->init();
-    fabula::_ = std::make_shared<fabula::Localize>("en");
-    fabula::_->init();
-    fabula::gPuzzlesData = std::make_shared<fabula::PuzzlesData>();
-    fabula::gPuzzlesData->loadFile();
+    startDevice(750, 1334);
+    loadAppSounds({"mainmusic", "tap", "snap"}, 400, 400);
+    openStores();
     sink = std::make_shared<RecordingSink>();
     fabula::Analytics::setSink(sink);
     alerts = std::make_shared<RecordingAlerts>();
@@ -111,18 +98,10 @@ class PhotoPopupTest : public ::testing::Test {
     waitForPhotos();
     photos.clearDropTarget();
     engine::setLogSink({});
-    engine::resetRuntime();
-    harness.reset();
+    endRuntime();
     engine::setAlerts(std::make_shared<engine::LoggedAlerts>());
     fabula::Analytics::setSink(nullptr);
-    fabula::gSoundHandlers.clear();
-    fabula::gConfig.reset();
-    fabula::_.reset();
-    fabula::gPuzzlesData.reset();
-    fabula::gYOffset = 0;
-    engine::setMixer(nullptr);
-    engine::displayConfig() = savedConfig;
-    engine::folders().setResourceDir(savedResources);
+    endGlobals();
   }
 
   engine::SceneManager& scenes() { return engine::runtime().scenes(); }
@@ -175,13 +154,10 @@ class PhotoPopupTest : public ::testing::Test {
     return path;
   }
 
-  std::unique_ptr<engine::Harness> harness;
-  std::shared_ptr<engine::SimulatedMixer> mixer;
   std::shared_ptr<RecordingSink> sink;
   std::shared_ptr<RecordingAlerts> alerts;
   std::vector<std::string> lines;
-  std::string dir, savedResources;
-  engine::DisplayConfig savedConfig;
+  std::string dir;
 };
 
 }  // namespace phototest

@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/system/folders.h"
+#include "support/appglobals.h"
 
 namespace scenetest {
 
@@ -40,14 +41,11 @@ inline fabula::XmlNodePtr element(const std::string& xml, const std::string& nam
   return nullptr;
 }
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public ::testing::Test, protected testsupport::AppGlobals {
  protected:
   void SetUp() override {
-    engine::resetRuntime();
-    savedResources = engine::folders().resourceDir();
-    engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+    beginGlobals();
     engine::folders().setDocumentsDir(std::string(FABULA_TEST_OUT) + "/documents");
-    savedConfig = engine::displayConfig();
     useDevice(750, 1334);
     fabula::_ = std::make_shared<fabula::Localize>("en");
     mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
@@ -56,12 +54,8 @@ class SceneTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::setLogSink({});
-    engine::resetRuntime();
-    fabula::_.reset();
-    fabula::gSoundHandlers.clear();
-    fabula::gYOffset = 0;
-    engine::displayConfig() = savedConfig;
-    engine::folders().setResourceDir(savedResources);
+    endRuntime();
+    endGlobals();
   }
   // Runs the frame loop for about ms milliseconds.
   void runFor(double ms) {
@@ -75,9 +69,6 @@ class SceneTest : public ::testing::Test {
   }
 
   std::vector<std::string> lines;
-  std::shared_ptr<engine::SimulatedMixer> mixer;
-  std::string savedResources;
-  engine::DisplayConfig savedConfig;
 };
 
 }  // namespace scenetest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/scenes/scenenames.h"
 #include "app/util/xmlparser.h"
 #include "engine/system/folders.h"
 
@@ -57,7 +58,7 @@ class BookManager {
   std::string getCollection() const;
 
   static constexpr const char* kModifiedFileName = "modifiedscenes.xml";
-  static constexpr const char* kFinishTalePopup = "finishtalepopup";
+  static constexpr const char* kFinishTalePopup = scenename::kFinishTalePopup;
   static constexpr double kSceneFadeMs = 400;
   static constexpr double kFinishFadeMs = 200;
 

@@ -46,7 +46,7 @@ void CodeAnimationManager::init() {
   if (pEnterFrameHandler != 0) destroy();
   pAnimations.emplace();
   pEnterFrameHandler = engine::runtime().frameListeners().add(
-      [this](const engine::FrameEvent& e) { onEnterFrame(e); }, engine::Lifetime(pAlive));
+      [this](const engine::FrameEvent& e) { onEnterFrame(e); }, pLifetime.lifetime());
 }
 
 CodeAnimationPtr CodeAnimationManager::addAnimation(const engine::ObjectPtr& displayObject,
@@ -102,7 +102,7 @@ CodeAnimationPtr CodeAnimationManager::add(const engine::ObjectPtr& displayObjec
         [this, weak](const engine::TimerEvent& e) {
           if (auto r = weak.lock()) onMainTimer(e, *r);
         },
-        0, engine::Lifetime(pAlive));
+        0, pLifetime.lifetime());
   }
   return a;
 }
@@ -231,7 +231,7 @@ void CodeAnimationManager::startFlicker(CodeAnimation& a, double ms) {
       [this, weak](const engine::TimerEvent& e) {
         if (auto r = weak.lock()) onSecondaryTimer(e, *r);
       },
-      1, engine::Lifetime(pAlive));
+      1, pLifetime.lifetime());
 }
 
 void CodeAnimationManager::destroy() {

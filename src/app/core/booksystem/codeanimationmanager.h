@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/events.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "engine/display/object.h"
 
@@ -84,7 +85,7 @@ class CodeAnimationManager {
   void startFlicker(CodeAnimation& a, double ms);
 
   // Timers of the manager hold this weakly, so none fires into a gone manager.
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
 };
 
 }  // namespace fabula

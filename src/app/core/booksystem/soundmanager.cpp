@@ -113,7 +113,7 @@ void SoundManager::playMusic(const std::string& id, int loops) {
       [this, id, loops](const engine::TimerEvent&) {
         forcePlaySound(id, pMusicChannel, loops, pMusicVolume);
       },
-      1, engine::Lifetime(pAlive));
+      1, pLifetime.lifetime());
 }
 
 void SoundManager::stopMusic() { stopChannel(pMusicChannel); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/audio/mixer.h"
+#include "engine/core/lifetime.h"
 #include "engine/system/folders.h"
 
 namespace fabula {
@@ -72,7 +73,7 @@ class SoundManager {
 
  private:
   // The delayed music start holds this weakly.
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
   // The sound last started on the narration channel, to tell whose place the channel holds.
   std::weak_ptr<engine::Sound> pVoiceOffSound;
 };

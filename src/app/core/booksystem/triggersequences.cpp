@@ -88,7 +88,7 @@ void TriggersManager::planTask(SequenceRecord& sequence, int index) {
   const double wait = sequence.pTasks[static_cast<size_t>(index) - 1].pTime;
   sequence.pTimer = engine::runtime().timers().performWithDelay(
       wait, [this, id = sequence.id](const engine::TimerEvent&) { onSequenceTimer(id); }, 1,
-      engine::Lifetime(pAlive));
+      pLifetime.lifetime());
 }
 
 void TriggersManager::onSequenceTimer(const std::string& id) {

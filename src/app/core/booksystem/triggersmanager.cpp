@@ -231,7 +231,7 @@ TriggersManager::TriggersManager(PageTurner* bookScene) : pBookScene(bookScene) 
 
 // Leaves the runtime alone (it may be going too): the timers and handlers hold the token
 // weakly and are dropped once it is gone.
-TriggersManager::~TriggersManager() { pAlive.reset(); }
+TriggersManager::~TriggersManager() { pLifetime.end(); }
 
 void TriggersManager::addItem(const SceneItemPtr& item) {
   if (item) pItems.push_back(item);
@@ -340,11 +340,11 @@ void TriggersManager::playTransition(const SceneItemPtr& item, const std::string
 }
 
 engine::ObjectListener TriggersManager::makeHandler(const ActionPtr& action) {
-  std::weak_ptr<int> alive = pAlive;
+  const engine::Lifetime alive = pLifetime.lifetime();
   std::weak_ptr<ActionRecord> weak = action;
   return [this, alive, weak](const engine::ObjectEvent& event) {
     auto record = weak.lock();
-    if (alive.expired() || !record) return false;
+    if (!alive.alive() || !record) return false;
     processEvent(&event, *record);
     return true;  // the objects below never see what a trigger took
   };

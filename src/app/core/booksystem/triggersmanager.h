@@ -10,6 +10,7 @@
 
 #include "app/core/booksystem/sceneitem.h"
 #include "app/core/booksystem/triggersinterface.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "engine/display/object.h"
 #include "engine/tween/tween.h"
@@ -111,7 +112,7 @@ class TriggersManager : public TriggersInterface {
   // Counts destroys: work that an action interrupted by destroying the engine stops there.
   unsigned pGeneration = 0;
   // Handlers and timers hold this weakly, so none runs into a gone engine.
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
 };
 
 }  // namespace fabula

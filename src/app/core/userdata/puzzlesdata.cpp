@@ -11,7 +11,7 @@
 namespace fabula {
 namespace {
 
-constexpr const char* kTag = "[PuzzlesData] - ";
+constexpr const char* kTag = "[Puzzles Data] - ";
 
 std::string filePath() {
   return engine::folders().path(engine::Folder::Documents, PuzzlesData::kFileName);

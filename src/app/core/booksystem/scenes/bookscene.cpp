@@ -14,9 +14,11 @@
 #include "app/core/booksystem/soundmanager.h"
 #include "app/core/booksystem/triggersmanager.h"
 #include "app/globals.h"
+#include "app/scenes/scenenames.h"
 #include "app/scenes/screenbase.h"
 #include "app/scenes/screenedge.h"
 #include "app/scenes/starsgenerator.h"
+#include "app/util/appsound.h"
 #include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
@@ -183,7 +185,7 @@ void BookScene::buildScene(const XmlNode& scene) {
 void BookScene::attachButtons() {
   if (pLayers.empty()) return;
   const auto& bar = pLayers.back();
-  std::weak_ptr<int> alive = pAlive;
+  const engine::Lifetime alive = pLifetime.lifetime();
   auto attach = [&](const char* id, std::function<void()> action) {
     auto found = bar->getItemById(id);
     if (!found || !found->item->pDisplayGroup) {
@@ -193,7 +195,7 @@ void BookScene::attachButtons() {
     const auto& object = found->item->pDisplayGroup;
     object->addEventListener("tap",
                              [alive, action = std::move(action)](const engine::ObjectEvent&) {
-                               if (alive.expired()) return true;
+                               if (!alive.alive()) return true;
                                playTapSound();
                                action();
                                return true;
@@ -208,7 +210,7 @@ void BookScene::attachButtons() {
   });
   attach("homebutton", [this] { goHome(); });
   attach("browsebutton",
-         [] { engine::runtime().scenes().showOverlay("browser", fade(kButtonFadeMs)); });
+         [] { engine::runtime().scenes().showOverlay(scenename::kBrowser, fade(kButtonFadeMs)); });
   attach("puzzlebutton", [this] { makePuzzle(); });
   if (auto previous = bar->getItemById("previousbutton"); previous && previous->item->pDisplayGroup)
     previous->item->pDisplayGroup->setVisible(!gBookManager || gBookManager->pCurrentScene != 1);
@@ -218,7 +220,7 @@ void BookScene::attachButtons() {
 }
 
 void BookScene::goHome() {
-  engine::runtime().scenes().gotoScene("choosepuzzle", fade(kButtonFadeMs));
+  engine::runtime().scenes().gotoScene(scenename::kChoosePuzzle, fade(kButtonFadeMs));
 }
 
 void BookScene::show(engine::Phase phase, const engine::SceneParams&) {
@@ -238,12 +240,12 @@ void BookScene::show(engine::Phase phase, const engine::SceneParams&) {
   for (const auto& layer : layers) layer->dispatchOnLoadEvent();
 
   // The back key leaves the tale for the home screen, as the home button does.
-  std::weak_ptr<int> alive = pAlive;
+  const engine::Lifetime alive = pLifetime.lifetime();
   if (!pKeyHandle)
     pKeyHandle = engine::runtime().events().addEventListener(
         "key",
         [this, alive](const engine::Event& e) {
-          if (alive.expired() || e.get("keyName") != "back") return false;
+          if (!alive.alive() || e.get("keyName") != "back") return false;
           auto& scenes = engine::runtime().scenes();
           if (scenes.getSceneName("current") != sceneName() ||
               !scenes.getSceneName("overlay").empty() || scenes.isTransitioning())
@@ -252,7 +254,7 @@ void BookScene::show(engine::Phase phase, const engine::SceneParams&) {
           goHome();
           return true;
         },
-        engine::Lifetime(pAlive));
+        pLifetime.lifetime());
 }
 
 void BookScene::attachSwipe() {
@@ -271,12 +273,12 @@ void BookScene::detachSwipe() {
 
 void BookScene::startStep() {
   if (pFrameHandle) return;
-  std::weak_ptr<int> alive = pAlive;
+  const engine::Lifetime alive = pLifetime.lifetime();
   pFrameHandle = engine::runtime().frameListeners().add(
       [this, alive](const engine::FrameEvent&) {
-        if (!alive.expired()) onFrame();
+        if (alive.alive()) onFrame();
       },
-      engine::Lifetime(pAlive));
+      pLifetime.lifetime());
 }
 
 void BookScene::stopStep() {
@@ -393,7 +395,7 @@ void BookScene::onAccelerometer(double xGravity, double yGravity) {
 void BookScene::makePuzzle() {
   auto opts = fade(kPuzzleFadeMs, true);
   opts.params.set("puzzleId", std::to_string(gBookManager ? gBookManager->pCurrentScene : 0));
-  engine::runtime().scenes().showOverlay("chooselevelpopup", std::move(opts));
+  engine::runtime().scenes().showOverlay(scenename::kChooseLevelPopup, std::move(opts));
 }
 
 void BookScene::stop() {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/core/booksystem/triggersinterface.h"
+#include "app/scenes/scenenames.h"
 #include "engine/core/events.h"
+#include "engine/core/lifetime.h"
 #include "engine/display/object.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene.h"
@@ -37,7 +39,7 @@ TiltOffsets tiltOffsets(double padding, double xGravity, double yGravity);
 
 class BookScene : public engine::Scene, public PageTurner {
  public:
-  static constexpr const char* kSceneName = "bookscene";
+  static constexpr const char* kSceneName = scenename::kBookScene;
   static constexpr const char* kViewId = "mainScene";
   static constexpr int kSpeedHistory = 10;
   static constexpr double kSwipeThreshold = 10;  // units per frame
@@ -109,7 +111,7 @@ class BookScene : public engine::Scene, public PageTurner {
 
   engine::ObjectListenerHandle pTouchHandle = 0;
   engine::ListenerHandle pFrameHandle = 0, pKeyHandle = 0;
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
 };
 
 }  // namespace fabula

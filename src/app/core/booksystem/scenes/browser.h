@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/core/booksystem/scenes/browsermotion.h"
+#include "app/scenes/scenenames.h"
 #include "engine/core/events.h"
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
@@ -18,7 +19,7 @@ namespace fabula {
 
 class Browser : public engine::Scene {
  public:
-  static constexpr const char* kSceneName = "browser";
+  static constexpr const char* kSceneName = scenename::kBrowser;
   static constexpr float kBackdropWidth = 1400;
   static constexpr float kBackdropAlpha = 0.7f;
   static constexpr float kThumbnailWidth = 181;

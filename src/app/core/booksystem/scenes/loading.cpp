@@ -1,6 +1,7 @@
 // The loading scene: remove the screen left, wait a moment, go to the tale scene's view.
 #include "app/core/booksystem/scenes/loading.h"
 
+#include "app/scenes/scenenames.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -18,26 +19,26 @@ void LoadingScene::show(engine::Phase phase, const engine::SceneParams&) {
     scenes.removePreviousScene();
     return;
   }
-  std::weak_ptr<int> alive = pAlive;
+  const engine::Lifetime alive = pLifetime.lifetime();
   pTimer = engine::runtime().timers().performWithDelay(
       kDelayMs,
       [this, alive](const engine::TimerEvent&) {
-        if (alive.expired()) return;
+        if (!alive.alive()) return;
         pTimer = 0;
         loadScene();
       },
-      1, engine::Lifetime(pAlive));
+      1, pLifetime.lifetime());
   // Should no view follow, the back key still leads home.
   pKeyListener = engine::runtime().events().addEventListener(
       "key",
       [this, alive](const engine::Event& e) {
-        if (alive.expired() || e.get("keyName") != "back") return false;
+        if (!alive.alive() || e.get("keyName") != "back") return false;
         auto& s = engine::runtime().scenes();
         if (s.getSceneName("current") != sceneName() || s.isTransitioning()) return false;
-        s.gotoScene("choosepuzzle", engine::SceneOptions{.effect = "fade", .time = 300});
+        s.gotoScene(scenename::kChoosePuzzle, engine::SceneOptions{.effect = "fade", .time = 300});
         return true;
       },
-      engine::Lifetime(pAlive));
+      pLifetime.lifetime());
 }
 
 void LoadingScene::loadScene() {
@@ -64,7 +65,7 @@ void LoadingScene::destroy() {
   pTimer = 0;
   if (pKeyListener) engine::runtime().events().removeEventListener(pKeyListener);
   pKeyListener = 0;
-  pAlive.reset();
+  pLifetime.end();
 }
 
 }  // namespace fabula

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "app/scenes/scenenames.h"
 #include "engine/core/events.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "engine/scene/scene.h"
 
@@ -14,9 +16,9 @@ class XmlNode;
 
 class LoadingScene : public engine::Scene {
  public:
-  static constexpr const char* kSceneName = "loading";
+  static constexpr const char* kSceneName = scenename::kLoading;
   // The one kind of tale scene view; a scene element naming no known kind is shown with it.
-  static constexpr const char* kDefaultView = "bookscene";
+  static constexpr const char* kDefaultView = scenename::kBookScene;
   static constexpr double kFadeMs = 400;
   static constexpr double kDelayMs = 1;
 
@@ -30,7 +32,7 @@ class LoadingScene : public engine::Scene {
   std::shared_ptr<XmlNode> pSceneXML;
   engine::TimerHandle pTimer = 0;
   engine::ListenerHandle pKeyListener = 0;
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
 };
 
 }  // namespace fabula

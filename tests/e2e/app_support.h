@@ -21,27 +21,11 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/system/folders.h"
+#include "support/usagesink.h"
 
 namespace e2e {
 
-class RecordingSink : public fabula::UsageEventSink {
- public:
-  void start(const std::string&) override {}
-  void logEvent(std::string_view name, const fabula::EventParams* params) override {
-    events.emplace_back(std::string(name), params ? *params : fabula::EventParams{});
-  }
-  int count(const std::string& name) const {
-    int n = 0;
-    for (const auto& e : events) n += e.first == name;
-    return n;
-  }
-  const fabula::EventParams* last(const std::string& name) const {
-    for (auto it = events.rbegin(); it != events.rend(); ++it)
-      if (it->first == name) return &it->second;
-    return nullptr;
-  }
-  std::vector<std::pair<std::string, fabula::EventParams>> events;
-};
+using testsupport::RecordingSink;
 
 // One launch of the app on a simulated device; the documents folder outlives it.
 class App {

@@ -30,6 +30,7 @@
 #include "engine/system/photoloader.h"
 #include "engine/system/photos.h"
 #include "support/appglobals.h"
+#include "support/usagesink.h"
 
 namespace phototest {
 
@@ -48,19 +49,7 @@ class RecordingAlerts : public engine::Alerts {
   std::vector<Alert> shown;
 };
 
-class RecordingSink : public fabula::UsageEventSink {
- public:
-  void start(const std::string&) override {}
-  void logEvent(std::string_view name, const fabula::EventParams* params) override {
-    events.emplace_back(std::string(name), params ? *params : fabula::EventParams{});
-  }
-  int count(const std::string& name) const {
-    int n = 0;
-    for (const auto& e : events) n += e.first == name;
-    return n;
-  }
-  std::vector<std::pair<std::string, fabula::EventParams>> events;
-};
+using testsupport::RecordingSink;
 
 // Where "play" leads; these tests stop at the level popup.
 class StandIn : public engine::Scene {};

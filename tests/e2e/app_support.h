@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -26,6 +27,33 @@
 namespace e2e {
 
 using testsupport::RecordingSink;
+
+// The folders and display the launches of a test change, as they were before it; put back
+// with restore() once the test's App is gone.
+struct KeptFolders {
+  std::string resources = engine::folders().resourceDir();
+  std::string documents = engine::folders().documentsDir();
+  std::string temporary = engine::folders().temporaryDir();
+  engine::DisplayConfig display = engine::displayConfig();
+  void restore() const {
+    engine::folders().setResourceDir(resources);
+    engine::folders().setDocumentsDir(documents);
+    engine::folders().setTemporaryDir(temporary);
+    engine::displayConfig() = display;
+  }
+};
+
+// A fresh output folder named after the running test, holding an empty documents folder.
+inline std::string freshTestFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const std::string out = std::string(FABULA_TEST_OUT) + "/" + name;
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(out + "/documents");
+  return out;
+}
 
 // One launch of the app on a simulated device; the documents folder outlives it.
 class App {

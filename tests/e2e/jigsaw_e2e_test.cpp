@@ -47,23 +47,12 @@ struct Case {
 class JigsawEndToEnd : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    out = std::string(FABULA_TEST_OUT) + "/" + name;
+    out = e2e::freshTestFolder();
     documents = out + "/documents";
-    fs::remove_all(out);
-    fs::create_directories(documents);
-    savedResources = engine::folders().resourceDir();
-    savedDocuments = engine::folders().documentsDir();
-    savedConfig = engine::displayConfig();
   }
   void TearDown() override {
     app.reset();
-    engine::folders().setResourceDir(savedResources);
-    engine::folders().setDocumentsDir(savedDocuments);
-    engine::displayConfig() = savedConfig;
+    kept.restore();
   }
   void launch(int w, int h, std::string resources = std::string(FABULA_SOURCE_DIR) + "/assets") {
     app.reset();
@@ -233,8 +222,8 @@ class JigsawEndToEnd : public ::testing::TestWithParam<Case> {
   }
 
   std::unique_ptr<App> app;
-  std::string out, documents, savedResources, savedDocuments;
-  engine::DisplayConfig savedConfig;
+  std::string out, documents;
+  e2e::KeptFolders kept;
 };
 
 TEST_P(JigsawEndToEnd, LaunchPlayFinishAndSeeTheFrameAfterARestart) {

@@ -69,17 +69,7 @@ std::string phonePhoto(const std::string& path, int uprightW, int uprightH, int 
 class PhotoEndToEnd : public ::testing::TestWithParam<Device> {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    out = std::string(FABULA_TEST_OUT) + "/" + name;
-    fs::remove_all(out);
-    fs::create_directories(out + "/documents");
-    savedResources = engine::folders().resourceDir();
-    savedDocuments = engine::folders().documentsDir();
-    savedTemporary = engine::folders().temporaryDir();
-    savedConfig = engine::displayConfig();
+    out = e2e::freshTestFolder();
     engine::folders().setTemporaryDir(out + "/tmp");
     auto& photos = engine::photos();
     photos.setDeviceFolder(out + "/no-devices");
@@ -89,10 +79,7 @@ class PhotoEndToEnd : public ::testing::TestWithParam<Device> {
   void TearDown() override {
     app.reset();
     engine::photos().setChooserCommand({});
-    engine::folders().setResourceDir(savedResources);
-    engine::folders().setDocumentsDir(savedDocuments);
-    engine::folders().setTemporaryDir(savedTemporary);
-    engine::displayConfig() = savedConfig;
+    kept.restore();
   }
 
   void launch(const Device& d) {
@@ -237,8 +224,8 @@ class PhotoEndToEnd : public ::testing::TestWithParam<Device> {
   }
 
   std::unique_ptr<App> app;
-  std::string out, savedResources, savedDocuments, savedTemporary;
-  engine::DisplayConfig savedConfig;
+  std::string out;
+  e2e::KeptFolders kept;
 };
 
 TEST_P(PhotoEndToEnd, APortraitAndALandscapePhotoPlayedToTheEnd) {

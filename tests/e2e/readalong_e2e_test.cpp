@@ -21,16 +21,9 @@ using e2e::App;
 
 class ReadAlongEndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedResources = engine::folders().resourceDir();
-    savedDocuments = engine::folders().documentsDir();
-    savedConfig = engine::displayConfig();
-  }
   void TearDown() override {
     app.reset();
-    engine::folders().setResourceDir(savedResources);
-    engine::folders().setDocumentsDir(savedDocuments);
-    engine::displayConfig() = savedConfig;
+    kept.restore();
   }
   std::string current() { return app->scenes().getSceneName("current"); }
   std::string overlay() { return app->scenes().getSceneName("overlay"); }
@@ -65,8 +58,7 @@ class ReadAlongEndToEnd : public ::testing::Test {
   }
 
   std::unique_ptr<App> app;
-  std::string savedResources, savedDocuments;
-  engine::DisplayConfig savedConfig;
+  e2e::KeptFolders kept;
 };
 
 }  // namespace

@@ -21,20 +21,12 @@ using e2e::App;
 class TaleEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    out = std::string(FABULA_TEST_OUT) + "/" + info->test_suite_name() + "_" + info->name();
+    out = e2e::freshTestFolder();
     documents = out + "/documents";
-    fs::remove_all(out);
-    fs::create_directories(documents);
-    savedResources = engine::folders().resourceDir();
-    savedDocuments = engine::folders().documentsDir();
-    savedConfig = engine::displayConfig();
   }
   void TearDown() override {
     app.reset();
-    engine::folders().setResourceDir(savedResources);
-    engine::folders().setDocumentsDir(savedDocuments);
-    engine::displayConfig() = savedConfig;
+    kept.restore();
   }
 
   std::string current() { return app->scenes().getSceneName("current"); }
@@ -83,8 +75,8 @@ class TaleEndToEnd : public ::testing::Test {
   }
 
   std::unique_ptr<App> app;
-  std::string out, documents, savedResources, savedDocuments;
-  engine::DisplayConfig savedConfig;
+  std::string out, documents;
+  e2e::KeptFolders kept;
 };
 
 TEST_F(TaleEndToEnd, AutoplayReadsTheWholeTaleWithAFrenchVoiceUnderEnglishText) {

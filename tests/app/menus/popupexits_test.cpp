@@ -17,18 +17,7 @@
 
 namespace {
 
-class Home : public engine::Scene {
- public:
-  void create(const engine::SceneParams&) override {
-    auto all = engine::Rectangle::create(4000, 4000);
-    all->setTapHandler([this](const engine::TouchEvent&) {
-      ++taps;
-      return true;
-    });
-    view->insert(all);
-  }
-  int taps = 0;
-};
+using Home = menutest::Below;
 
 struct ExitCase {
   const char* popup;

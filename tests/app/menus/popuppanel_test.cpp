@@ -26,18 +26,7 @@ class TestPanel : public fabula::PopupPanel {
 };
 
 // A full-screen scene below the popups that counts the taps reaching it.
-class Home : public engine::Scene {
- public:
-  void create(const engine::SceneParams&) override {
-    auto all = engine::Rectangle::create(4000, 4000);
-    all->setTapHandler([this](const engine::TouchEvent&) {
-      ++taps;
-      return true;
-    });
-    view->insert(all);
-  }
-  int taps = 0;
-};
+using Home = menutest::Below;
 
 class PopupPanelTest : public menutest::MenuTest {
  protected:

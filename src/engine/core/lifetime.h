@@ -1,6 +1,8 @@
 // A weak link from a callback (timer, per-frame listener, tween) to what it belongs to:
 // a display object, a scene or any shared object. Once the owner is gone, or a display
 // object has been removed from the tree, the callback is dropped without running.
+// A scene hands its view, a shared object itself (weak_from_this), anything else the
+// LifetimeToken it keeps as a member.
 #pragma once
 
 #include <memory>

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/clock.h"
+#include "engine/core/lifetime.h"
 #include "engine/display/object.h"
 
 namespace {
@@ -158,6 +160,27 @@ TEST_F(TimersTest, OwnerRemovedOrGoneSilencesTheTimer) {
   frame();
   EXPECT_EQ(fired, (std::vector<std::string>{"kept1"}));
   EXPECT_EQ(timers.count(), 0u);
+}
+
+// An owner that no shared pointer holds keeps a token: ending it, or the owner going, drops
+// what was handed out before; renewing it, and copies of the owner, live on their own.
+TEST_F(TimersTest, LifetimeTokenSilencesWhatItHandedOut) {
+  engine::LifetimeToken ended, renewed, kept;
+  auto gone = std::make_unique<engine::LifetimeToken>();
+  timers.performWithDelay(10, record("ended"), 1, ended.lifetime());
+  timers.performWithDelay(10, record("before"), 1, renewed.lifetime());
+  timers.performWithDelay(10, record("gone"), 1, gone->lifetime());
+  const engine::LifetimeToken copy = kept;
+  timers.performWithDelay(10, record("copy"), 1, copy.lifetime());
+  ended.end();
+  renewed.end();
+  renewed.renew();
+  timers.performWithDelay(10, record("after"), 1, renewed.lifetime());
+  timers.performWithDelay(10, record("ended-again"), 1, ended.lifetime());
+  gone.reset();
+  kept.end();
+  frame();
+  EXPECT_EQ(fired, (std::vector<std::string>{"copy1", "after1"}));
 }
 
 TEST_F(TimersTest, PauseKeepsTheRemainingTime) {

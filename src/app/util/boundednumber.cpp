@@ -1,6 +1,7 @@
 // Bounded numbers from the app's files; see boundednumber.h.
 #include "app/util/boundednumber.h"
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace fabula {
@@ -43,7 +44,10 @@ bool writtenAsNumber(std::string_view t) {
 ReadingFile::ReadingFile(std::string name) : pName(std::move(name)), pOuter(tInnermost) {
   tInnermost = this;
 }
-ReadingFile::~ReadingFile() { tInnermost = pOuter; }
+ReadingFile::~ReadingFile() {
+  FABULA_ASSERT(tInnermost == this, "reading files end in the reverse order they began");
+  tInnermost = pOuter;
+}
 
 std::string ReadingFile::current() { return tInnermost ? tInnermost->pName : "a description file"; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -33,6 +34,7 @@ void logOutOfRange(std::string_view file, std::string_view field, std::string_vi
 
 std::optional<double> bounded(double value, NumberRange range, std::string_view file,
                               std::string_view field, std::string_view text) {
+  FABULA_ASSERT(range.min <= range.max, "a range runs from its min up to its max");
   if (std::isfinite(value) && range.contains(value)) return value;
   logOutOfRange(file, field, shownValue(text, value), range, "the default is used");
   return std::nullopt;

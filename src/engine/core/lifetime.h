@@ -1,8 +1,8 @@
 // A weak link from a callback (timer, per-frame listener, tween) to what it belongs to:
 // a display object, a scene or any shared object. Once the owner is gone, or a display
 // object has been removed from the tree, the callback is dropped without running.
-// A scene hands its view, a shared object itself (weak_from_this), anything else the
-// LifetimeToken it keeps as a member.
+// A scene usually hands its view and a shared object itself (weak_from_this); anything else,
+// or an owner whose callbacks must end before it is destroyed, keeps a LifetimeToken.
 #pragma once
 
 #include <memory>

@@ -341,7 +341,8 @@ void Text::layout() const {
     SDL_BlitSurface(ls, nullptr, s, &dst);
     SDL_FreeSurface(ls);
   }
-  raster_ = Texture::fromSurface(s, scale);
+  raster_ = Texture::fromArgb(pw, ph, static_cast<const uint32_t*>(s->pixels), s->pitch / 4, scale);
+  SDL_FreeSurface(s);
   ++rasterCount_;
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/app/displayconfig.h"
-#include "engine/audio/chunk.h"
+#include "engine/audio/internal/chunk.h"
 #include "engine/audio/decoder.h"
 #include "engine/audio/simmixer.h"
 #include "engine/audio/timestretch.h"

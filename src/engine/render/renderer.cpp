@@ -24,8 +24,6 @@ SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Add ? SDL_BLENDMODE
 
 Uint8 byte(float v) { return colorByte(v); }
 
-SDL_Color sdlColor(Rgba8 c) { return {c.r, c.g, c.b, c.a}; }
-
 // Our vertices are SDL's, field for field, so a list goes to SDL without a copy.
 static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
 static_assert(offsetof(Vertex, color) == offsetof(SDL_Vertex, color));
@@ -489,14 +487,16 @@ std::shared_ptr<Texture> Renderer::createTarget(int w, int h) {
 }
 
 void Renderer::pushTarget(Texture& target) {
-  SDL_Texture* t = target.native().owner == native_->renderer ? target.native().texture : nullptr;
-  if (!t) {
-    log("Render: drawing into a texture that is not a target of this renderer");
-    return;
-  }
-  targets_.push_back({&target, std::move(clips_)});
+  const bool ours = target.native().owner == native_->renderer && target.native().texture;
+  targets_.push_back({ours ? &target : nullptr, std::move(clips_)});
   clips_.clear();
-  SDL_SetRenderTarget(native_->renderer, t);
+  if (ours) {
+    SDL_SetRenderTarget(native_->renderer, target.native().texture);
+  } else {
+    // Kept on the stack so that pops still match; nothing draws until it is popped.
+    log("Render: drawing into a texture that is not a target of this renderer");
+    clips_.push_back({});
+  }
   applyClip();
 }
 
@@ -504,7 +504,8 @@ void Renderer::popTarget() {
   if (targets_.empty()) return;
   clips_ = std::move(targets_.back().outerClips);
   targets_.pop_back();
-  SDL_SetRenderTarget(native_->renderer, targets_.empty() ? nullptr : targets_.back().target->native().texture);
+  Texture* outer = targets_.empty() ? nullptr : targets_.back().target;
+  SDL_SetRenderTarget(native_->renderer, outer ? outer->native().texture : nullptr);
   applyClip();
 }
 

@@ -119,6 +119,7 @@ class Renderer {
   // A transparent texture of w × h pixels to draw into; nothing, after one line, on failure.
   std::shared_ptr<Texture> createTarget(int w, int h);
   // Draws go into `target` (made by createTarget) until popTarget; clips start afresh there.
+  // Any other texture draws nothing until popped (after one line).
   void pushTarget(Texture& target);
   void popTarget();
   // Pixel size of what is drawn into now: the pushed target's or the output's.
@@ -177,7 +178,7 @@ class Renderer {
   bool clippedOut_ = false;
   // Pushed targets, innermost last, each with the clips of what was drawn into before it.
   struct PushedTarget {
-    Texture* target;
+    Texture* target;  // null: not a target of this renderer
     std::vector<PixelRect> outerClips;
   };
   std::vector<PushedTarget> targets_;

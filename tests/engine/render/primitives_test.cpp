@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -128,6 +129,23 @@ TEST_F(PrimitivesTest, ATargetTakesTheDrawingAndItsOwnClips) {
   shown->draw(*r, 1.f);
   EXPECT_EQ(at(21, 11), kRed);
   EXPECT_EQ(at(26, 11), kBlack);  // transparent part of the target
+}
+
+TEST_F(PrimitivesTest, ATextureThatIsNoTargetDrawsNothingUntilPopped) {
+  std::vector<std::string> lines;
+  setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+  const uint8_t blue[4] = {0, 0, 255, 255};
+  auto picture = Texture::fromPixels(1, 1, blue);
+  r->clear({0, 0, 0, 1});
+  r->pushTarget(*picture);
+  cover->draw(*r, 1.f);
+  r->popTarget();
+  setLogSink(nullptr);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(at(5, 5), kBlack);
+  EXPECT_FALSE(r->currentClip());
+  cover->draw(*r, 1.f);
+  EXPECT_EQ(at(5, 5), kRed);
 }
 
 TEST_F(PrimitivesTest, TrianglesFillWithTheirVerticesColoursOrTheirTexture) {

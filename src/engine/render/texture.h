@@ -42,8 +42,6 @@ class Texture {
   // picture's pixels cannot be read.
   std::shared_ptr<Texture> masked(const std::string& maskFile, float width, float height) const;
 
-  // The decoded pixels are still here (not gone to the GPU yet).
-  bool hasCpuPixels() const;
   // Sends the pixels to the GPU of this renderer now rather than at the first draw.
   bool upload(Renderer& r);
 

@@ -13,6 +13,7 @@
 #include "engine/display/image.h"
 #include "engine/display/mask.h"
 #include "engine/render/capture.h"
+#include "engine/render/internal/sdlrender.h"  // the bare-SDL baseline
 #include "engine/render/renderer.h"
 
 using namespace engine;
@@ -111,8 +112,8 @@ int main(int argc, char** argv) {
     maskOnly.push_back(masking);
 
     // Bare SDL: render the picture's rectangle into a target and read it back, per piece.
-    SDL_Renderer* sdl = r->sdl();
-    SDL_Texture* src = pic->texture()->sdl(sdl);
+    SDL_Renderer* sdl = sdlRenderer(*r);
+    SDL_Texture* src = sdlTexture(*pic->texture(), sdl);
     std::vector<Uint32> buf(size_t(kPieceW) * kPieceH);
     const auto b0 = Clock_::now();
     for (int i = 0; i < kCols * kRows; ++i) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "engine/engine.h"
+// The bare-SDL baseline draws with the renderer's own SDL objects.
+#include "engine/render/internal/sdlrender.h"
 
 using namespace engine;
 using Clock_ = std::chrono::steady_clock;
@@ -112,7 +114,7 @@ Bare bareFrom(const Scene46& s, Renderer& r) {
     if (!t) continue;
     const Rect lb = o->localBounds();
     const float sc = r.viewScale();
-    b.items.push_back({t->sdl(r.sdl()),
+    b.items.push_back({sdlTexture(*t, sdlRenderer(r)),
                        {(o->x() + lb.xMin) * sc, (o->y() + lb.yMin) * sc, lb.width() * sc, lb.height() * sc},
                        o->rotation(), mod});
   }
@@ -120,7 +122,7 @@ Bare bareFrom(const Scene46& s, Renderer& r) {
 }
 
 void drawBare(Renderer& r, const Bare& b) {
-  SDL_Renderer* sr = r.sdl();
+  SDL_Renderer* sr = sdlRenderer(r);
   SDL_SetRenderDrawColor(sr, 0, 0, 0, 255);
   SDL_RenderClear(sr);
   for (const auto& it : b.items) {
@@ -136,7 +138,7 @@ void drawBare(Renderer& r, const Bare& b) {
 void finish(Renderer& r) {
   if (r.isHeadless()) {
     // The software renderer runs its queued commands on flush.
-    SDL_RenderFlush(r.sdl());
+    r.flush();
   } else {
     r.present();
   }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/app/displayconfig.h"
-#include "engine/audio/chunk.h"
+#include "engine/audio/internal/chunk.h"
 #include "engine/audio/decoder.h"
 #include "engine/audio/simmixer.h"
 #include "engine/audio/timestretch.h"
@@ -151,10 +151,10 @@ int benchDraw(int frames, int w, int h) {
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock_::now();
     r->drawTree(*plain);
-    SDL_RenderFlush(r->sdl());
+    r->flush();
     auto t1 = Clock_::now();
     r->drawTree(*litRoot);
-    SDL_RenderFlush(r->sdl());
+    r->flush();
     auto t2 = Clock_::now();
     a.push_back(ms(t0, t1));
     b.push_back(ms(t1, t2));
@@ -166,7 +166,7 @@ int benchDraw(int frames, int w, int h) {
   for (int i = 0; i < frames; ++i) {
     auto t0 = Clock_::now();
     r->drawTree(*empty);
-    SDL_RenderFlush(r->sdl());
+    r->flush();
     e.push_back(ms(t0, Clock_::now()));
   }
   const Stats p = stats(a), l = stats(b), z = stats(e);

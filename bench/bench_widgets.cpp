@@ -80,19 +80,17 @@ std::vector<GroupPtr> thumbnails() {
 
 void flush(Renderer& r) {
   if (r.isHeadless()) {
-    SDL_RenderFlush(r.sdl());
+    r.flush();
   } else {
     r.present();
   }
 }
 
-void drawClipped(Renderer& r, const DisplayObject& root, const SDL_Rect& clip) {
-  SDL_RenderSetClipRect(r.sdl(), nullptr);
-  SDL_SetRenderDrawColor(r.sdl(), 0, 0, 0, 255);
-  SDL_RenderClear(r.sdl());
-  SDL_RenderSetClipRect(r.sdl(), &clip);
+void drawClipped(Renderer& r, const DisplayObject& root, const PixelRect& clip) {
+  r.clear({0, 0, 0, 1});
+  r.pushClip(clip);
   root.draw(r, 1.f);
-  SDL_RenderSetClipRect(r.sdl(), nullptr);
+  r.popClip();
 }
 
 int benchScroll(const std::string& backend, int frames) {
@@ -139,7 +137,7 @@ int benchScroll(const std::string& backend, int frames) {
   // The reference clips by hand to the view's rectangle in device pixels.
   const Rect b = view->contentBounds();
   const Point p0 = c.contentToPixel(b.xMin, b.yMin), p1 = c.contentToPixel(b.xMax, b.yMax);
-  const SDL_Rect clip{int(std::lround(p0.x)), int(std::lround(p0.y)), int(std::lround(p1.x - p0.x)),
+  const PixelRect clip{int(std::lround(p0.x)), int(std::lround(p0.y)), int(std::lround(p1.x - p0.x)),
                       int(std::lround(p1.y - p0.y))};
   for (int i = 0; i < 10; ++i) {
     r->drawTree(*stage);

@@ -1,7 +1,5 @@
 // Fuzz target for Particle Designer descriptions: any JSON gives an emitter or nothing
 // after a message, never a crash; a second of simulation and drawing stays within bounds.
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -15,10 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::setUp();
   static std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless(64, 64);
-  auto doc = nlohmann::json::parse(data, data + size, nullptr, false);
-  if (doc.is_discarded()) return 0;
+  const std::string doc(reinterpret_cast<const char*>(data), size);
   const std::string dir = std::string(FABULA_SOURCE_DIR) + "/../shared/corpus/particles/starling";
-  auto emitter = engine::Emitter::fromJson(doc, dir, "fuzz input");
+  auto emitter = engine::Emitter::fromJsonText(doc, dir, "fuzz input");
   if (!emitter) return 0;
   auto root = engine::Group::create();
   root->insert(emitter);

@@ -1,7 +1,5 @@
 // Fuzz target for TexturePacker frame data: any JSON gives a sheet or nothing after a
 // message, never a crash; every frame of the sheet can be looked up and drawn.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,11 +13,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::setUp();
   static std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless(64, 64);
-  auto doc = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
-  if (doc.is_discarded()) return 0;
+  const std::string doc(reinterpret_cast<const char*>(data), size);
   const std::string picture =
       std::string(FABULA_SOURCE_DIR) + "/../shared/corpus/spritesheets/pixijs-tests/spritesheet.png";
-  auto sheet = engine::ImageSheet::fromJson(doc, picture, "fuzz input");
+  auto sheet = engine::ImageSheet::fromJsonText(doc, picture, "fuzz input");
   if (!sheet) return 0;
   const int n = static_cast<int>(sheet->frameCount());
   if (sheet->frame(0) || sheet->frame(n + 1)) fuzz::fail("a frame out of range");

@@ -36,9 +36,7 @@
 #include "engine/widget/scrollview.h"
 #include "engine/widget/textfield.h"
 
-#include "engine/audio/chunk.h"
 #include "engine/audio/mixer.h"
-#include "engine/audio/sdlmixer.h"
 #include "engine/audio/simmixer.h"
 
 #include "engine/net/http.h"

@@ -11,7 +11,7 @@
 
 #include "app/core/booksystem/sentencetimings.h"
 #include "assets.h"
-#include "engine/audio/chunk.h"
+#include "engine/audio/internal/chunk.h"
 #include "engine/audio/decoder.h"
 #include "engine/audio/simmixer.h"
 

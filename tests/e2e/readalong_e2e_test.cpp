@@ -4,6 +4,7 @@
 // slow and the fast speed), and a tapped sentence read again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 

@@ -175,8 +175,7 @@ void App::pollEvents() {
         if (ev.type != SDL_MOUSEMOTION && ev.button.button != SDL_BUTTON_LEFT) break;
         // Window coordinates → output pixels (they differ on high-density screens); taken per
         // event, since a resize earlier in the same batch changes them.
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(window_->window(), &ww, &wh);
+        const int ww = window_->windowWidth(), wh = window_->windowHeight();
         const float kx = static_cast<float>(window_->pixelWidth()) / std::max(ww, 1);
         const float ky = static_cast<float>(window_->pixelHeight()) / std::max(wh, 1);
         const float mx = ev.type == SDL_MOUSEMOTION ? ev.motion.x : ev.button.x;

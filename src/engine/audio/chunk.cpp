@@ -1,6 +1,6 @@
 // Decoding through SDL_mixer, which can only decode once a device is open; headless runs
 // and tests open the silent "dummy" driver for that and never touch a sound card.
-#include "engine/audio/chunk.h"
+#include "engine/audio/internal/chunk.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -2,7 +2,7 @@
 // halt or fade-out end), so plays are matched to reports in order, channel by channel.
 // Chunks are halted through SDL before they are freed: Mix_FreeChunk would silence a
 // channel without a report and break that matching.
-#include "engine/audio/sdlmixer.h"
+#include "engine/audio/internal/sdlmixer.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/audio/chunk.h"
+#include "engine/audio/internal/chunk.h"
 #include "engine/audio/timestretch.h"
 #include "engine/core/log.h"
 

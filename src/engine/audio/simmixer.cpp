@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/audio/chunk.h"
+#include "engine/audio/internal/chunk.h"
 #include "engine/audio/timestretch.h"
 #include "engine/core/log.h"
 

@@ -2,6 +2,7 @@
 #include "engine/display/imagesheet.h"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <unordered_set>
 
 #include "engine/core/bounded.h"
@@ -100,14 +101,18 @@ SheetFrame readFrame(const std::string& name, const Json& f, float sx, float sy,
 }
 }  // namespace
 
-std::shared_ptr<ImageSheet> ImageSheet::fromJson(const nlohmann::json& data,
-                                                 const std::string& imagePath,
-                                                 const std::string& what) {
-  return fromJson(Json::parse(data.dump(), nullptr, false), imagePath, what);
+struct SheetReader {
+  static std::shared_ptr<ImageSheet> read(const Json& data, const std::string& imagePath, const std::string& what);
+};
+
+std::shared_ptr<ImageSheet> ImageSheet::fromJsonText(const std::string& text, const std::string& imagePath,
+                                                     const std::string& what) {
+  // Parsed keeping the file's order, so a hash's frames come as written.
+  return SheetReader::read(Json::parse(text, nullptr, false), imagePath, what);
 }
 
-std::shared_ptr<ImageSheet> ImageSheet::fromJson(const Json& data, const std::string& imagePath,
-                                                 const std::string& what) {
+std::shared_ptr<ImageSheet> SheetReader::read(const Json& data, const std::string& imagePath,
+                                              const std::string& what) {
   auto frames = data.is_object() ? data.find("frames") : data.end();
   if (!data.is_object() || frames == data.end() || !(frames->is_array() || frames->is_object())) {
     log("Sprites: no frames in the sheet's " + what);
@@ -192,7 +197,7 @@ std::shared_ptr<ImageSheet> ImageSheet::load(const std::string& jsonPath,
       return nullptr;
     }
   }
-  return fromJson(data, image, jsonPath);
+  return SheetReader::read(data, image, jsonPath);
 }
 
 std::vector<std::shared_ptr<ImageSheet>> ImageSheet::loadMultiPack(const std::string& jsonPath) {

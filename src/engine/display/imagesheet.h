@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -34,14 +33,11 @@ class ImageSheet {
   // sheet whose frames draw nothing (after the texture cache's line).
   static std::shared_ptr<ImageSheet> load(const std::string& jsonPath,
                                           const std::string& imagePath = {});
-  // Frame data already read (`what` names it in messages). With a plain json object, a
-  // hash's frames come in the order of their names.
-  static std::shared_ptr<ImageSheet> fromJson(const nlohmann::ordered_json& data,
-                                              const std::string& imagePath,
-                                              const std::string& what = "frame data");
-  static std::shared_ptr<ImageSheet> fromJson(const nlohmann::json& data,
-                                              const std::string& imagePath,
-                                              const std::string& what = "frame data");
+  // Frame data already read as text (`what` names it in messages); a hash's frames keep the
+  // order they have in the text.
+  static std::shared_ptr<ImageSheet> fromJsonText(const std::string& text,
+                                                  const std::string& imagePath,
+                                                  const std::string& what = "frame data");
   // The sheet and the packs it names in meta.related_multi_packs (each read once), in that
   // order. Empty after one line when the first cannot be read.
   static std::vector<std::shared_ptr<ImageSheet>> loadMultiPack(const std::string& jsonPath);
@@ -61,6 +57,7 @@ class ImageSheet {
   const std::vector<std::string>& relatedPacks() const { return related_; }
 
  private:
+  friend struct SheetReader;  // imagesheet.cpp
   ImageSheet() = default;
   TexturePtr texture_;
   float scale_ = 1;

@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/capture.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
 #include "engine/system/folders.h"
 
@@ -109,7 +110,7 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
   }
   // A copy of the picture's pixels: still here if it never went to the GPU, else its file.
   SDL_Surface* src = nullptr;
-  if (SDL_Surface* cpu = picture.cpuPixels()) {
+  if (SDL_Surface* cpu = cpuPixels(picture)) {
     src = copyArgb(cpu);
   } else if (!picture.path().empty()) {
     if (SDL_Surface* again = IMG_Load(picture.path().c_str())) {
@@ -169,7 +170,7 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
       row[x] = (v & 0x00ffffffu) | (a << 24);
     }
   }
-  return Texture::fromSurface(src, picture.density());
+  return textureFromSurface(src, picture.density());
 }
 
 ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask,

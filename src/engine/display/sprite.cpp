@@ -1,8 +1,6 @@
 // Sprites and their sequences; see sprite.h.
 #include "engine/display/sprite.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +11,6 @@
 
 namespace engine {
 namespace {
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 const std::string kNoName;
 }  // namespace
 
@@ -26,69 +23,11 @@ void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet
                     const SheetFrame& f, const Rect& box, float alpha, const Color& tint) {
   const TexturePtr& tex = sheet.texture();
   if (!f.valid || !tex || f.sourceW <= 0 || f.sourceH <= 0) return;
-  SDL_Texture* t = tex->sdl(r.sdl());
-  if (!t) return;
   // The trimmed pixels' quad, scaled with the box (a sprite may be shown at another size).
   const float kx = box.width() / f.sourceW, ky = box.height() / f.sourceH;
   const float x0 = box.xMin + f.trimX * kx, y0 = box.yMin + f.trimY * ky;
   const float x1 = x0 + f.trimW * kx, y1 = y0 + f.trimH * ky;
-  const auto m = r.pixelMatrix(o);
-  const SDL_Color c{byte(tint.r), byte(tint.g), byte(tint.b), byte(alpha * tint.a)};
-  if (c.a == 0) return;
-  SDL_SetTextureBlendMode(
-      t, o.blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  const float tw = static_cast<float>(tex->pixelWidth()),
-              th = static_cast<float>(tex->pixelHeight());
-
-  const float sx = std::hypot(m.a, m.b), det = m.a * m.d - m.b * m.c;
-  const bool orthogonal =
-      sx > 1e-4f && std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * sx * std::hypot(m.c, m.d) + 1e-6f;
-  if (orthogonal) {
-    // Turned or mirrored only: a copy of the region, exact on every renderer. A rotated
-    // frame's region is as wide as the frame is tall and goes back a quarter turn.
-    float sy = det / sx;
-    const bool mirrored = sy < 0;
-    sy = std::fabs(sy);
-    const Point centre = m.apply((x0 + x1) / 2, (y0 + y1) / 2);
-    const float w = (x1 - x0) * sx, h = (y1 - y0) * sy;
-    const float dw = f.rotated ? h : w, dh = f.rotated ? w : h;
-    const SDL_FRect dst{centre.x - dw / 2, centre.y - dh / 2, dw, dh};
-    const SDL_Rect src{static_cast<int>(std::lround(f.rx)), static_cast<int>(std::lround(f.ry)),
-                       static_cast<int>(std::lround(f.rw)), static_cast<int>(std::lround(f.rh))};
-    double angle = std::atan2(m.b, m.a) * 180.0 / 3.14159265358979;
-    if (f.rotated) angle -= 90;
-    const SDL_RendererFlip flip =
-        !mirrored ? SDL_FLIP_NONE : (f.rotated ? SDL_FLIP_HORIZONTAL : SDL_FLIP_VERTICAL);
-    SDL_SetTextureAlphaMod(t, c.a);
-    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
-    if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
-      SDL_RenderCopyF(r.sdl(), t, &src, &dst);
-    } else {
-      SDL_RenderCopyExF(r.sdl(), t, &src, &dst, angle, nullptr, flip);
-    }
-    return;
-  }
-  // Skewed by nested non-uniform scales: map the corners. Corners top-left, top-right,
-  // bottom-right, bottom-left of the unrotated frame; stored turned clockwise, its top
-  // edge is the region's right edge.
-  const Point p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
-  const float u0 = f.rx / tw, v0 = f.ry / th, u1 = (f.rx + f.rw) / tw, v1 = (f.ry + f.rh) / th;
-  SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
-  if (f.rotated) {
-    uv[0] = {u1, v0};
-    uv[1] = {u1, v1};
-    uv[2] = {u0, v1};
-    uv[3] = {u0, v0};
-  }
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, c, uv[i]};
-  SDL_SetTextureAlphaMod(t, 255);
-  SDL_SetTextureColorMod(t, 255, 255, 255);
-  // As two separate triangles: the software renderer would take a pair for a plain
-  // rectangle copy and lose a rotated mapping.
-  const SDL_Vertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
-  SDL_RenderGeometry(r.sdl(), t, a, 3, nullptr, 0);
-  SDL_RenderGeometry(r.sdl(), t, b, 3, nullptr, 0);
+  r.drawSheetRegion(o, *tex, {f.rx, f.ry, f.rw, f.rh, f.rotated}, {x0, y0, x1, y1}, alpha, tint);
 }
 
 std::shared_ptr<Sprite> Sprite::create(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences) {

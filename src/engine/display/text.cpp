@@ -25,24 +25,35 @@ bool ttfReady() {
   return state > 0;
 }
 
+}  // namespace
+
+struct FontFace {
+  TTF_Font* ttf = nullptr;
+};
+
+namespace {
 // Open fonts by file and pixel size; kept for the whole run (a handful of sizes per font).
 struct OpenFonts {
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  std::map<std::pair<std::string, int>, FontFace> fonts;
   ~OpenFonts() {
     for (auto& [key, f] : fonts)
-      if (f) TTF_CloseFont(f);
+      if (f.ttf) TTF_CloseFont(f.ttf);
   }
 };
 
-TTF_Font* openFont(const std::string& file, int px) {
+// Null when the font cannot be opened (said once).
+const FontFace* openFace(const std::string& file, int px) {
   static OpenFonts open;
   auto key = std::make_pair(file, px);
-  if (auto it = open.fonts.find(key); it != open.fonts.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-  if (!f) log("Text: cannot open the font " + file + ": " + TTF_GetError());
-  open.fonts[key] = f;
-  return f;
+  auto it = open.fonts.find(key);
+  if (it == open.fonts.end()) {
+    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+    if (!f) log("Text: cannot open the font " + file + ": " + TTF_GetError());
+    it = open.fonts.emplace(key, FontFace{f}).first;
+  }
+  return it->second.ttf ? &it->second : nullptr;
 }
+
 
 int textWidth(TTF_Font* f, const std::string& s) {
   int w = 0, h = 0;
@@ -270,8 +281,8 @@ const std::vector<std::vector<Text::LineRun>>& Text::lineRuns() const {
 
 float Text::lineAdvance(size_t line, size_t bytes) const {
   layout();
-  if (!ttf_ || line >= lines_.size()) return 0;
-  return textWidth(ttf_, lines_[line].substr(0, bytes)) / scale_;
+  if (!face_ || line >= lines_.size()) return 0;
+  return textWidth(face_->ttf, lines_[line].substr(0, bytes)) / scale_;
 }
 
 float Text::lineX(size_t line) const {
@@ -296,16 +307,17 @@ void Text::layout() const {
   lines_.clear();
   runs_.clear();
   lineX_.clear();
-  ttf_ = nullptr;
+  face_ = nullptr;
   ++layoutCount_;
   w_ = wrapWidth_;
   h_ = fixedHeight_;
   if (!ttfReady()) return;
   // Rasterise at device resolution so text stays sharp on dense screens.
   const float scale = std::max(1.f, textures().pixelScale());
-  TTF_Font* f =
-      openFont(fonts().resolve(font_), std::max(1, static_cast<int>(std::lround(size_ * scale))));
-  if (!f) return;
+  const FontFace* face =
+      openFace(fonts().resolve(font_), std::max(1, static_cast<int>(std::lround(size_ * scale))));
+  if (!face) return;
+  TTF_Font* f = face->ttf;
   const int maxW = wrapWidth_ > 0 ? static_cast<int>(std::floor(wrapWidth_ * scale)) : 0;
   for (auto& line : wrap(f, text_, maxW)) {
     lines_.push_back(std::move(line.text));
@@ -315,7 +327,7 @@ void Text::layout() const {
   int widest = 0;
   for (const auto& l : lines_) widest = std::max(widest, textWidth(f, l));
   const int pw = maxW > 0 ? maxW : widest;
-  ttf_ = f;
+  face_ = face;
   scale_ = scale;
   skip_ = skip;
   for (const auto& l : lines_) {
@@ -341,7 +353,8 @@ void Text::layout() const {
     SDL_BlitSurface(ls, nullptr, s, &dst);
     SDL_FreeSurface(ls);
   }
-  raster_ = Texture::fromSurface(s, scale);
+  raster_ = Texture::fromArgb(pw, ph, static_cast<const uint32_t*>(s->pixels), s->pitch / 4, scale);
+  SDL_FreeSurface(s);
   ++rasterCount_;
 }
 

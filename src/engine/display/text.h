@@ -12,9 +12,10 @@
 #include "engine/display/object.h"
 #include "engine/render/texture.h"
 
-struct _TTF_Font;
-
 namespace engine {
+
+// An open font at one pixel size (text.cpp).
+struct FontFace;
 
 enum class TextAlign { Left, Center, Right };
 // "left", "center"/"centre", "right"; anything else: Left.
@@ -110,7 +111,7 @@ class Text : public DisplayObject {
   mutable std::vector<std::string> lines_;
   mutable std::vector<std::vector<LineRun>> runs_;
   mutable std::vector<int> lineX_;  // raster pixels
-  mutable _TTF_Font* ttf_ = nullptr;
+  mutable const FontFace* face_ = nullptr;
   mutable float scale_ = 1;
   mutable int skip_ = 0;
   mutable int layoutCount_ = 0;

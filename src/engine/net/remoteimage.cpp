@@ -7,6 +7,8 @@
 
 #include "engine/core/log.h"
 #include "engine/render/imagefile.h"
+#include "engine/render/internal/imagedecode.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/system/folders.h"
 
 namespace engine::net {
@@ -43,7 +45,7 @@ void loadRemoteImage(HttpClient& client, const std::string& url, const std::stri
         std::string why;
         SDL_Surface* pixels = decodeImageFile(d.path, &why);
         if (!pixels) return fail(why);
-        out.texture = Texture::fromSurface(pixels);
+        out.texture = textureFromSurface(pixels);
         out.path = d.path;
         if (onDone) onDone(out);
       },

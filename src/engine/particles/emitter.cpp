@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,8 @@
 #include "engine/core/random.h"
 #include "engine/core/runtime.h"
 #include "engine/render/imagefile.h"
+#include "engine/render/internal/imagedecode.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
 #include "engine/system/folders.h"
 
@@ -154,7 +157,7 @@ TexturePtr embeddedTexture(const std::string& data, std::string& why) {
   }
   SDL_Surface* s = nullptr;
   if (bytes) s = decodeImageBytes(bytes->data(), bytes->size(), "the embedded texture", &why);
-  return s ? Texture::fromSurface(s) : nullptr;
+  return s ? textureFromSurface(s) : nullptr;
 }
 }  // namespace
 
@@ -199,8 +202,9 @@ struct Reader {
 };
 }  // namespace
 
-EmitterConfig EmitterConfig::fromJson(const nlohmann::json& j,
-                                      std::vector<std::string>* outOfRange) {
+namespace {
+EmitterConfig configFromJson(const nlohmann::json& j, std::vector<std::string>* outOfRange) {
+  using Type = EmitterConfig::Type;
   EmitterConfig c;
   if (!j.is_object()) return c;
   const Reader r{j, outOfRange};
@@ -250,6 +254,11 @@ EmitterConfig EmitterConfig::fromJson(const nlohmann::json& j,
     c.textureFileName = it->get<std::string>();
   return c;
 }
+}  // namespace
+
+EmitterConfig EmitterConfig::fromJsonText(const std::string& text, std::vector<std::string>* outOfRange) {
+  return configFromJson(nlohmann::json::parse(text, nullptr, false), outOfRange);
+}
 
 BlendMode EmitterConfig::blendMode() const {
   return blendDestination == 1 ? BlendMode::Add : BlendMode::Normal;
@@ -265,8 +274,9 @@ std::shared_ptr<Emitter> Emitter::create(EmitterConfig config, TexturePtr textur
   return e;
 }
 
-std::shared_ptr<Emitter> Emitter::fromJson(const nlohmann::json& j, const std::string& baseDir,
-                                           const std::string& what) {
+namespace {
+std::shared_ptr<Emitter> emitterFromJson(const nlohmann::json& j, const std::string& baseDir,
+                                         const std::string& what) {
   if (!j.is_object() || (!j.contains("maxParticles") && !j.contains("emitterType"))) {
     log("Particles: not an emitter description: " + what);
     return nullptr;
@@ -274,7 +284,7 @@ std::shared_ptr<Emitter> Emitter::fromJson(const nlohmann::json& j, const std::s
   // What is wrong with the description goes into one line.
   std::vector<std::string> problems;
   std::vector<std::string> outOfRange;
-  EmitterConfig c = EmitterConfig::fromJson(j, &outOfRange);
+  EmitterConfig c = configFromJson(j, &outOfRange);
   if (!outOfRange.empty()) {
     std::string keys;
     for (const auto& k : outOfRange) keys += (keys.empty() ? "" : ", ") + k;
@@ -299,7 +309,18 @@ std::shared_ptr<Emitter> Emitter::fromJson(const nlohmann::json& j, const std::s
     for (size_t i = 0; i < problems.size(); ++i) line += (i ? "; " : "") + problems[i];
     log(line);
   }
-  return create(std::move(c), std::move(tex));
+  return Emitter::create(std::move(c), std::move(tex));
+}
+}  // namespace
+
+std::shared_ptr<Emitter> Emitter::fromJsonText(const std::string& text, const std::string& baseDir,
+                                               const std::string& what) {
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded()) {
+    log("Particles: emitter description is not valid JSON: " + what);
+    return nullptr;
+  }
+  return emitterFromJson(j, baseDir, what);
 }
 
 std::shared_ptr<Emitter> Emitter::load(const std::string& jsonPath) {
@@ -313,7 +334,7 @@ std::shared_ptr<Emitter> Emitter::load(const std::string& jsonPath) {
     log("Particles: emitter description is not valid JSON: " + jsonPath);
     return nullptr;
   }
-  return fromJson(j, dirOf(jsonPath), jsonPath);
+  return emitterFromJson(j, dirOf(jsonPath), jsonPath);
 }
 
 Emitter::~Emitter() { unlisten(); }
@@ -496,36 +517,23 @@ int clipToRect(std::array<ClipVertex, 8>& poly, int n, float x0, float y0, float
   return n;
 }
 
-// Pixel size of what is drawn into now: a capture's texture or the output.
-void targetSize(SDL_Renderer* r, int& w, int& h) {
-  w = h = 0;
-  if (SDL_Texture* target = SDL_GetRenderTarget(r))
-    SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
-  else
-    SDL_GetRendererOutputSize(r, &w, &h);
-}
 }  // namespace
 
 void Emitter::draw(Renderer& r, float parentAlpha) const {
   if (particles_.empty() || !texture_) return;
-  SDL_Texture* t = texture_->sdl(r.sdl());
-  if (!t) return;
   // Particles live in the parent's coordinates, so a moved emitter does not drag them.
   const Matrix m = r.pixelMatrix(*this) * localMatrix().inverted();
   const float a = parentAlpha * alpha();
   const Color& tn = tint();
-  static thread_local std::vector<SDL_Vertex> verts;
+  static thread_local std::vector<Vertex> verts;
   static thread_local std::vector<int> idx;
   verts.clear();
   idx.clear();
-  auto byte = [](float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
-  };
-  int targetW = 0, targetH = 0;
-  targetSize(r.sdl(), targetW, targetH);
+  const auto byte = colorByte;
+  const int targetW = r.targetWidth(), targetH = r.targetHeight();
   const float clipX0 = -1, clipY0 = -1, clipX1 = targetW + 1.f, clipY1 = targetH + 1.f;
   for (const Particle& p : particles_) {
-    const SDL_Color col{byte(p.color.r * tn.r), byte(p.color.g * tn.g), byte(p.color.b * tn.b),
+    const Rgba8 col{byte(p.color.r * tn.r), byte(p.color.g * tn.g), byte(p.color.b * tn.b),
                         byte(p.color.a * tn.a * a)};
     if (col.a == 0 || p.size <= 0) continue;
     const Point c = particlePosition(p);
@@ -534,7 +542,7 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
     // Corners turned clockwise on screen by the particle's rotation.
     const double dx[4] = {-cs + sn, cs + sn, cs - sn, -cs - sn};
     const double dy[4] = {-sn - cs, sn - cs, sn + cs, -sn + cs};
-    static constexpr SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    static constexpr Point uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     std::array<ClipVertex, 8> poly;
     bool within = true;
     for (int k = 0; k < 4; ++k) {
@@ -556,12 +564,8 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
     }
   }
   if (verts.empty()) return;
-  SDL_SetTextureBlendMode(t,
-                          blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-  SDL_SetTextureAlphaMod(t, 255);
-  SDL_SetTextureColorMod(t, 255, 255, 255);
-  SDL_RenderGeometry(r.sdl(), t, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                     static_cast<int>(idx.size()));
+  r.drawTriangles(texture_.get(), verts.data(), static_cast<int>(verts.size()), idx.data(),
+                  static_cast<int>(idx.size()), blendMode());
 }
 
 }  // namespace engine

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -42,8 +41,9 @@ struct EmitterConfig {
   // Reads the keys of a description; absent or non-numeric keys keep the defaults above.
   // A value beyond what any editor makes (a size of many screens, an unknown blend factor,
   // a life of hours) is brought into range, its key added to *outOfRange.
-  static EmitterConfig fromJson(const nlohmann::json& j,
-                                std::vector<std::string>* outOfRange = nullptr);
+  // Text that is not JSON, or not an object, gives the defaults.
+  static EmitterConfig fromJsonText(const std::string& text,
+                                    std::vector<std::string>* outOfRange = nullptr);
   // Destination GL_ONE (770/1, 1/1): additive; anything else draws as normal (1/771 is
   // "premultiplied" and looks the same with our straight-alpha textures).
   BlendMode blendMode() const;
@@ -65,8 +65,9 @@ class Emitter : public DisplayObject {
   // textureImageData). Nothing, after one console line, when the file is missing or not a
   // description. Emission starts at once, as the editors preview it.
   static std::shared_ptr<Emitter> load(const std::string& jsonPath);
-  static std::shared_ptr<Emitter> fromJson(const nlohmann::json& j, const std::string& baseDir,
-                                           const std::string& what = "emitter description");
+  // A description already read (`what` names it in messages); its texture is found in baseDir.
+  static std::shared_ptr<Emitter> fromJsonText(const std::string& text, const std::string& baseDir,
+                                               const std::string& what = "emitter description");
   static std::shared_ptr<Emitter> create(EmitterConfig config, TexturePtr texture);
   ~Emitter() override;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -38,7 +39,7 @@ void unpremultiply(SDL_Surface* s) {
 
 TexturePtr captureRect(Renderer& r, const DisplayObject& tree, const Rect& contentRect) {
   auto t = r.capture(tree, contentRect);
-  if (t) unpremultiply(t->cpuPixels());
+  if (t) unpremultiply(cpuPixels(*t));
   return t;
 }
 
@@ -62,7 +63,7 @@ ImagePtr captureImage(Renderer& r, const DisplayObject& tree, const Rect& conten
 }
 
 std::optional<Pixels> readPixels(const Texture& t) {
-  SDL_Surface* s = t.cpuPixels();
+  SDL_Surface* s = cpuPixels(t);
   if (!s) return std::nullopt;
   SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   if (!c) return std::nullopt;

@@ -8,8 +8,6 @@
 #include <optional>
 #include <string>
 
-struct SDL_Surface;
-
 namespace engine {
 
 // Larger pictures are refused: no screen shows them whole, and several renderers cannot.
@@ -26,12 +24,6 @@ std::optional<ImageSize> imageSizeInBytes(const void* data, size_t size);
 
 bool isImageSizeAllowed(long long width, long long height);
 
-// Decodes a picture, refusing it before decoding when its header claims too large a size
-// (and after decoding for formats whose header is not read here). Null, with the reason in
-// *error (naming `name`), when the file cannot be read, is not a picture or is too large.
-// Safe on any thread SDL knows about.
-SDL_Surface* decodeImageFile(const std::string& path, std::string* error);
-SDL_Surface* decodeImageBytes(const void* data, size_t size, const std::string& name,
-                              std::string* error);
+// Decoding itself, into SDL surfaces, is in internal/imagedecode.h for the engine's own files.
 
 }  // namespace engine

@@ -5,19 +5,29 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/render/texture.h"
 
 namespace engine {
+
+uint8_t colorByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
 namespace {
 Renderer* gCurrent = nullptr;
 constexpr float kEps = 1e-4f;
 
 SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+Uint8 byte(float v) { return colorByte(v); }
+
+// Our vertices are SDL's, field for field, so a list goes to SDL without a copy.
+static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
+static_assert(offsetof(Vertex, color) == offsetof(SDL_Vertex, color));
+static_assert(offsetof(Vertex, uv) == offsetof(SDL_Vertex, tex_coord));
 
 void initImageCodecs() {
   static bool done = false;
@@ -30,9 +40,10 @@ void initImageCodecs() {
 std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
   initImageCodecs();
   std::unique_ptr<Renderer> r(new Renderer());
-  r->surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
-  if (r->surface_) r->renderer_ = SDL_CreateSoftwareRenderer(r->surface_);
-  if (!r->renderer_) {
+  RendererNative& n = *r->native_;
+  n.surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+  if (n.surface) n.renderer = SDL_CreateSoftwareRenderer(n.surface);
+  if (!n.renderer) {
     log(std::string("Render: cannot create the software renderer: ") + SDL_GetError());
     return nullptr;
   }
@@ -49,14 +60,15 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
   std::unique_ptr<Renderer> r(new Renderer());
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (!r->window_) {
+  RendererNative& n = *r->native_;
+  n.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!n.window) {
     log(std::string("Render: cannot open a window: ") + SDL_GetError());
     return nullptr;
   }
-  r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED);
-  if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
-  if (!r->renderer_) {
+  n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!n.renderer) n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!n.renderer) {
     log(std::string("Render: cannot create a renderer: ") + SDL_GetError());
     return nullptr;
   }
@@ -64,31 +76,55 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
   return r;
 }
 
+Renderer::Renderer() : native_(std::make_unique<RendererNative>()) {}
+
 Renderer::~Renderer() {
   if (gCurrent == this) gCurrent = nullptr;
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  textures().dropGpuTextures(renderer_);
-  if (surface_) SDL_FreeSurface(surface_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (native_->renderer) SDL_DestroyRenderer(native_->renderer);
+  textures().dropGpuTextures(*this);
+  if (native_->surface) SDL_FreeSurface(native_->surface);
+  if (native_->window) SDL_DestroyWindow(native_->window);
 }
 
 Renderer* Renderer::current() { return gCurrent; }
 
+bool Renderer::isHeadless() const { return native_->window == nullptr; }
+
+int Renderer::windowWidth() const {
+  int w = 0, h = 0;
+  if (native_->window) SDL_GetWindowSize(native_->window, &w, &h);
+  else if (native_->surface) w = native_->surface->w;
+  return w;
+}
+
+int Renderer::windowHeight() const {
+  int w = 0, h = 0;
+  if (native_->window) SDL_GetWindowSize(native_->window, &w, &h);
+  else if (native_->surface) h = native_->surface->h;
+  return h;
+}
+
+void Renderer::setWindowSize(int w, int h) {
+  if (native_->window) SDL_SetWindowSize(native_->window, w, h);
+}
+
+uint32_t Renderer::windowId() const { return native_->window ? SDL_GetWindowID(native_->window) : 0; }
+
 std::string Renderer::backendName() const {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
+  if (SDL_GetRendererInfo(native_->renderer, &info) != 0) return "unknown";
   return info.name;
 }
 
 int Renderer::pixelWidth() const {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_GetRendererOutputSize(native_->renderer, &w, &h);
   return w;
 }
 
 int Renderer::pixelHeight() const {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_GetRendererOutputSize(native_->renderer, &w, &h);
   return h;
 }
 
@@ -101,8 +137,8 @@ void Renderer::setView(float scale, float originX, float originY) {
 }
 
 void Renderer::drawTree(const DisplayObject& root) {
-  SDL_SetRenderDrawColor(renderer_, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
-  SDL_RenderClear(renderer_);
+  SDL_SetRenderDrawColor(native_->renderer, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
+  SDL_RenderClear(native_->renderer);
   current_ = view_;
   if (root.isVisible() && root.alpha() > 0) {
     // The root's own matrix is applied by its draw (a group) like any other object's.
@@ -110,7 +146,7 @@ void Renderer::drawTree(const DisplayObject& root) {
   }
 }
 
-void Renderer::present() { SDL_RenderPresent(renderer_); }
+void Renderer::present() { SDL_RenderPresent(native_->renderer); }
 
 void Renderer::drawFrame(const DisplayObject& root) {
   drawTree(root);
@@ -121,11 +157,11 @@ bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path
   drawTree(root);
   const int w = pixelWidth(), h = pixelHeight();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  bool ok = s && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+  bool ok = s && SDL_RenderReadPixels(native_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
             IMG_SavePNG(s, path.c_str()) == 0;
   if (!ok) log("Render: cannot save the screenshot " + path + ": " + SDL_GetError());
   if (s) SDL_FreeSurface(s);
-  if (window_) present();
+  if (native_->window) present();
   return ok;
 }
 
@@ -137,42 +173,51 @@ std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Re
     return nullptr;
   }
   const int w = static_cast<int>(fw), h = static_cast<int>(fh);
-  SDL_Texture* target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_Texture* target = SDL_CreateTexture(native_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-  bool ok = target && s && SDL_SetRenderTarget(renderer_, target) == 0;
+  SDL_Texture* previous = SDL_GetRenderTarget(native_->renderer);
+  std::optional<std::vector<PixelRect>> savedClips;
+  bool ok = target && s && SDL_SetRenderTarget(native_->renderer, target) == 0;
   if (ok) {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawColor(native_->renderer, 0, 0, 0, 0);
+    SDL_RenderClear(native_->renderer);
     const Matrix saved = current_;
+    // Clips drawn on the screen do not reach the capture.
+    savedClips = std::move(clips_);
+    clips_.clear();
+    clippedOut_ = false;
     // The rectangle's corner at pixel (0, 0); the object keeps its place in the tree.
     current_ = Matrix{scale_, 0, 0, scale_, -rect.xMin * scale_, -rect.yMin * scale_};
     if (const Group* p = object.parent()) current_ = current_ * p->contentMatrix();
     if (object.isVisible() && object.alpha() > 0) object.draw(*this, 1.f);
     current_ = saved;
-    ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    ok = SDL_RenderReadPixels(native_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
   }
-  SDL_SetRenderTarget(renderer_, previous);
+  SDL_SetRenderTarget(native_->renderer, previous);
+  if (savedClips) {
+    clips_ = std::move(*savedClips);
+    applyClip();
+  }
   if (target) SDL_DestroyTexture(target);
   if (!ok) {
     log(std::string("Render: cannot capture: ") + SDL_GetError());
     if (s) SDL_FreeSurface(s);
     return nullptr;
   }
-  return Texture::fromSurface(s, scale_);
+  return textureFromSurface(s, scale_);
 }
 
 void Renderer::setFullscreen(bool on) {
-  if (!window_ || on == isFullscreen()) return;
-  if (on) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
-  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!native_->window || on == isFullscreen()) return;
+  if (on) SDL_GetWindowSize(native_->window, &windowedW_, &windowedH_);
+  SDL_SetWindowFullscreen(native_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   // Not every window manager (or none at all) gives the window its size back.
-  if (!on && windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+  if (!on && windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(native_->window, windowedW_, windowedH_);
   setDisplayDirty(true);
 }
 
 bool Renderer::isFullscreen() const {
-  return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+  return native_->window && (SDL_GetWindowFlags(native_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
 }
 
 void Renderer::drawGroup(const Group& g, float alpha) {
@@ -195,7 +240,8 @@ void Renderer::drawTextureRegion(const DisplayObject& o, Texture& t, const Rect&
 
 void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixels, const Rect& box, float alpha,
                            const Color& tint) {
-  SDL_Texture* tex = t.sdl(renderer_);
+  if (clippedOut_) return;
+  SDL_Texture* tex = sdlTexture(t, native_->renderer);
   if (!tex || box.width() <= 0 || box.height() <= 0) return;
   const Matrix m = pixelMatrix(o);
   SDL_SetTextureBlendMode(tex, sdlBlend(o.blendMode()));
@@ -224,10 +270,10 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
               static_cast<int>(std::lround(pixels->width())), static_cast<int>(std::lround(pixels->height()))};
     const SDL_Rect* src = pixels ? &part : nullptr;
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
-      SDL_RenderCopyF(renderer_, tex, src, &dst);
+      SDL_RenderCopyF(native_->renderer, tex, src, &dst);
     } else {
       const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
-      SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &centre, flip);
+      SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip);
     }
     return;
   }
@@ -245,20 +291,21 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+  SDL_RenderGeometry(native_->renderer, tex, v, 4, idx, 6);
 }
 
 void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend) {
   const SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
-  if (col.a == 0) return;
-  SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+  if (col.a == 0 || clippedOut_) return;
+  SDL_SetRenderDrawBlendMode(native_->renderer, sdlBlend(blend));
   const SDL_Vertex v[4] = {{{p[0].x, p[0].y}, col, {0, 0}}, {{p[1].x, p[1].y}, col, {0, 0}},
                            {{p[2].x, p[2].y}, col, {0, 0}}, {{p[3].x, p[3].y}, col, {0, 0}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+  SDL_RenderGeometry(native_->renderer, nullptr, v, 4, idx, 6);
 }
 
 void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha) {
+  if (clippedOut_) return;
   const Matrix m = pixelMatrix(o);
   if (std::fabs(m.b) < kEps && std::fabs(m.c) < kEps && m.a > 0 && m.d > 0) {
     const Uint8 a = byte(c.a * alpha);
@@ -266,11 +313,11 @@ void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float a
     // An opaque box in the normal mode replaces what is below: the software renderer's
     // plain fill does that several times faster than its blending one, to the same pixels.
     const bool opaque = a == 255 && o.blendMode() == BlendMode::Normal;
-    SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode()));
-    SDL_SetRenderDrawColor(renderer_, byte(c.r), byte(c.g), byte(c.b), a);
+    SDL_SetRenderDrawBlendMode(native_->renderer, opaque ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode()));
+    SDL_SetRenderDrawColor(native_->renderer, byte(c.r), byte(c.g), byte(c.b), a);
     const Point p = m.apply(box.xMin, box.yMin);
     const SDL_FRect r{p.x, p.y, box.width() * m.a, box.height() * m.d};
-    SDL_RenderFillRectF(renderer_, &r);
+    SDL_RenderFillRectF(native_->renderer, &r);
     return;
   }
   const Point q[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMax, box.yMax),
@@ -287,6 +334,214 @@ void Renderer::fillSegment(const DisplayObject& o, Point p, Point q, float width
   const Point v[4] = {m.apply(p.x + nx, p.y + ny), m.apply(q.x + nx, q.y + ny), m.apply(q.x - nx, q.y - ny),
                       m.apply(p.x - nx, p.y - ny)};
   fillQuad(v, c, alpha, o.blendMode());
+}
+
+void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const SheetRegion& f, const Rect& box,
+                               float alpha, const Color& tint) {
+  if (clippedOut_) return;
+  SDL_Texture* t = sdlTexture(tex, native_->renderer);
+  if (!t) return;
+  const float x0 = box.xMin, y0 = box.yMin, x1 = box.xMax, y1 = box.yMax;
+  const auto m = pixelMatrix(o);
+  const SDL_Color c{byte(tint.r), byte(tint.g), byte(tint.b), byte(alpha * tint.a)};
+  if (c.a == 0) return;
+  SDL_SetTextureBlendMode(t, sdlBlend(o.blendMode()));
+  const float tw = static_cast<float>(tex.pixelWidth()), th = static_cast<float>(tex.pixelHeight());
+
+  const float sx = std::hypot(m.a, m.b), det = m.a * m.d - m.b * m.c;
+  const bool orthogonal = sx > kEps && std::fabs(m.a * m.c + m.b * m.d) <= kEps * sx * std::hypot(m.c, m.d) + 1e-6f;
+  if (orthogonal) {
+    // Turned or mirrored only: a copy of the region, exact on every renderer. A rotated
+    // frame's region is as wide as the frame is tall and goes back a quarter turn.
+    float sy = det / sx;
+    const bool mirrored = sy < 0;
+    sy = std::fabs(sy);
+    const Point centre = m.apply((x0 + x1) / 2, (y0 + y1) / 2);
+    const float w = (x1 - x0) * sx, h = (y1 - y0) * sy;
+    const float dw = f.rotated ? h : w, dh = f.rotated ? w : h;
+    const SDL_FRect dst{centre.x - dw / 2, centre.y - dh / 2, dw, dh};
+    const SDL_Rect src{static_cast<int>(std::lround(f.x)), static_cast<int>(std::lround(f.y)),
+                       static_cast<int>(std::lround(f.w)), static_cast<int>(std::lround(f.h))};
+    double angle = std::atan2(m.b, m.a) * 180.0 / 3.14159265358979;
+    if (f.rotated) angle -= 90;
+    const SDL_RendererFlip flip = !mirrored ? SDL_FLIP_NONE : (f.rotated ? SDL_FLIP_HORIZONTAL : SDL_FLIP_VERTICAL);
+    SDL_SetTextureAlphaMod(t, c.a);
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
+      SDL_RenderCopyF(native_->renderer, t, &src, &dst);
+    } else {
+      SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip);
+    }
+    return;
+  }
+  // Skewed by nested non-uniform scales: map the corners. Corners top-left, top-right,
+  // bottom-right, bottom-left of the unrotated frame; stored turned clockwise, its top
+  // edge is the region's right edge.
+  const Point p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+  const float u0 = f.x / tw, v0 = f.y / th, u1 = (f.x + f.w) / tw, v1 = (f.y + f.h) / th;
+  SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  if (f.rotated) {
+    uv[0] = {u1, v0};
+    uv[1] = {u1, v1};
+    uv[2] = {u0, v1};
+    uv[3] = {u0, v0};
+  }
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) v[i] = {{p[i].x, p[i].y}, c, uv[i]};
+  SDL_SetTextureAlphaMod(t, 255);
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  // As two separate triangles: the software renderer would take a pair for a plain
+  // rectangle copy and lose a rotated mapping.
+  const SDL_Vertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
+  SDL_RenderGeometry(native_->renderer, t, a, 3, nullptr, 0);
+  SDL_RenderGeometry(native_->renderer, t, b, 3, nullptr, 0);
+}
+
+void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox& box, double degrees, Flip flip,
+                          Rgba8 mod, BlendMode blend) {
+  if (clippedOut_) return;
+  SDL_Texture* t = sdlTexture(tex, native_->renderer);
+  if (!t) return;
+  const SDL_Rect src{region.x, region.y, region.w, region.h};
+  const SDL_FRect dst{box.x, box.y, box.w, box.h};
+  const SDL_RendererFlip f = flip == Flip::Horizontal ? SDL_FLIP_HORIZONTAL
+                             : flip == Flip::Vertical ? SDL_FLIP_VERTICAL
+                                                      : SDL_FLIP_NONE;
+  SDL_SetTextureBlendMode(t, sdlBlend(blend));
+  SDL_SetTextureAlphaMod(t, mod.a);
+  SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+  SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f);
+}
+
+void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCount, const int* indices,
+                             int indexCount, BlendMode blend) {
+  if (clippedOut_ || vertexCount <= 0) return;
+  SDL_Texture* t = nullptr;
+  if (tex) {
+    t = sdlTexture(*tex, native_->renderer);
+    if (!t) return;
+    SDL_SetTextureBlendMode(t, sdlBlend(blend));
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+  } else {
+    SDL_SetRenderDrawBlendMode(native_->renderer, sdlBlend(blend));
+  }
+  SDL_RenderGeometry(native_->renderer, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
+                     indices ? indexCount : 0);
+}
+
+void Renderer::applyClip() {
+  clippedOut_ = !clips_.empty() && clips_.back().empty();
+  if (clips_.empty()) {
+    SDL_RenderSetClipRect(native_->renderer, nullptr);
+  } else if (!clippedOut_) {
+    const PixelRect& c = clips_.back();
+    const SDL_Rect r{c.x, c.y, c.w, c.h};
+    SDL_RenderSetClipRect(native_->renderer, &r);
+  }
+}
+
+void Renderer::pushClip(const PixelRect& p) {
+  PixelRect c = p;
+  if (!clips_.empty()) {
+    const PixelRect& o = clips_.back();
+    const int left = std::max(c.x, o.x), top = std::max(c.y, o.y);
+    const int right = std::min(c.x + c.w, o.x + o.w), bottom = std::min(c.y + c.h, o.y + o.h);
+    c = {left, top, right - left, bottom - top};
+  }
+  c.w = std::max(c.w, 0);
+  c.h = std::max(c.h, 0);
+  clips_.push_back(c);
+  applyClip();
+}
+
+void Renderer::popClip() {
+  if (clips_.empty()) return;
+  clips_.pop_back();
+  applyClip();
+}
+
+std::optional<PixelRect> Renderer::currentClip() const {
+  if (clips_.empty()) return std::nullopt;
+  return clips_.back();
+}
+
+std::shared_ptr<Texture> Renderer::createTarget(int w, int h) {
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    log("Render: no target of an empty or huge size");
+    return nullptr;
+  }
+  SDL_Texture* t = SDL_CreateTexture(native_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!t) {
+    log(std::string("Render: cannot make a target: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  auto out = textureFromSdl(t, native_->renderer, w, h);
+  // A new target's pixels are undefined until cleared.
+  pushTarget(*out);
+  clear({0, 0, 0, 0});
+  popTarget();
+  return out;
+}
+
+void Renderer::pushTarget(Texture& target) {
+  const bool ours = target.native().owner == native_->renderer && target.native().texture;
+  targets_.push_back({ours ? &target : nullptr, std::move(clips_)});
+  clips_.clear();
+  if (ours) {
+    SDL_SetRenderTarget(native_->renderer, target.native().texture);
+  } else {
+    // Kept on the stack so that pops still match; nothing draws until it is popped.
+    log("Render: drawing into a texture that is not a target of this renderer");
+    clips_.push_back({});
+  }
+  applyClip();
+}
+
+void Renderer::popTarget() {
+  if (targets_.empty()) return;
+  clips_ = std::move(targets_.back().outerClips);
+  targets_.pop_back();
+  Texture* outer = targets_.empty() ? nullptr : targets_.back().target;
+  SDL_SetRenderTarget(native_->renderer, outer ? outer->native().texture : nullptr);
+  applyClip();
+}
+
+int Renderer::targetWidth() const {
+  int w = 0, h = 0;
+  if (SDL_Texture* t = SDL_GetRenderTarget(native_->renderer))
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+  else
+    SDL_GetRendererOutputSize(native_->renderer, &w, &h);
+  return w;
+}
+
+int Renderer::targetHeight() const {
+  int w = 0, h = 0;
+  if (SDL_Texture* t = SDL_GetRenderTarget(native_->renderer))
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+  else
+    SDL_GetRendererOutputSize(native_->renderer, &w, &h);
+  return h;
+}
+
+void Renderer::clear(Color c) {
+  SDL_SetRenderDrawColor(native_->renderer, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+  SDL_RenderClear(native_->renderer);
+}
+
+void Renderer::flush() { SDL_RenderFlush(native_->renderer); }
+
+std::vector<uint32_t> Renderer::readPixels() const { return readPixels({0, 0, targetWidth(), targetHeight()}); }
+
+std::vector<uint32_t> Renderer::readPixels(const PixelRect& a) const {
+  if (a.empty() || a.x < 0 || a.y < 0 || a.x + a.w > targetWidth() || a.y + a.h > targetHeight()) return {};
+  std::vector<uint32_t> out(static_cast<size_t>(a.w) * a.h);
+  const SDL_Rect r{a.x, a.y, a.w, a.h};
+  if (SDL_RenderReadPixels(native_->renderer, &r, SDL_PIXELFORMAT_ARGB8888, out.data(), a.w * 4) != 0) return {};
+  return out;
 }
 
 }  // namespace engine

@@ -1,20 +1,54 @@
-// The renderer: draws the display tree with SDL_Renderer into a window (GPU when there is
-// one, else software) or into a software surface (headless runs, tests, screenshots).
-// It owns the letterbox view: content coordinates → device pixels.
+// The renderer: the one path from the display tree to pixels. It draws with SDL_Renderer into a
+// window (GPU when there is one, else software) or into a software surface (headless runs,
+// tests, screenshots), and owns the letterbox view: content coordinates → device pixels.
+// What it offers the display objects: whole and partial texture quads (sheet regions, stored
+// turned or not), filled boxes and bands, coloured and textured triangle lists, nested clips
+// and off-screen targets, read-back of pixels. Nothing else in the engine calls SDL's renderer;
+// the SDL side of it is in internal/sdlrender.h for the engine's own .cpp files.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/display/object.h"
-
-struct SDL_Renderer;
-struct SDL_Window;
-struct SDL_Surface;
+#include "engine/render/pixelrect.h"
 
 namespace engine {
 
 class Texture;
+struct RendererNative;
+
+// Colour bytes, 0..255 each, as the GPU gets them.
+struct Rgba8 {
+  uint8_t r = 255, g = 255, b = 255, a = 255;
+};
+// 0..1 → 0..255, rounded and clamped.
+uint8_t colorByte(float v);
+
+// A corner of a triangle: device pixels, its colour, and where it samples the texture (0..1).
+struct Vertex {
+  Point position;
+  Rgba8 color;
+  Point uv;
+};
+
+// A rectangle in device pixels, kept as corner and size (not two corners) so that what the
+// caller computed reaches the renderer unrounded.
+struct DeviceBox {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+enum class Flip { None, Horizontal, Vertical };
+
+// A frame's region in a packed picture, in its pixel grid; `rotated`: stored turned a quarter
+// turn clockwise, so the region is as wide as the frame is tall.
+struct SheetRegion {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool rotated = false;
+};
 
 class Renderer {
  public:
@@ -31,11 +65,18 @@ class Renderer {
   // The renderer objects draw with (the last one created that still exists).
   static Renderer* current();
 
-  bool isHeadless() const { return window_ == nullptr; }
-  // SDL's name of the backend: "software", "opengl", …
+  bool isHeadless() const;
+  // The backend's name: "software", "opengl", …
   std::string backendName() const;
   int pixelWidth() const;
   int pixelHeight() const;
+  // The window's size in the desktop's units (differs from the pixels on dense screens);
+  // the surface's pixels when headless.
+  int windowWidth() const;
+  int windowHeight() const;
+  void setWindowSize(int w, int h);
+  // The id window events carry; 0 when headless.
+  uint32_t windowId() const;
 
   // Letterbox view: a content point (cx, cy) lands on pixel ((cx − originX)·scale, (cy − originY)·scale).
   void setView(float scale, float originX, float originY);
@@ -47,8 +88,14 @@ class Renderer {
   // Clears and draws without showing (for screenshots and benchmarks).
   void drawTree(const DisplayObject& root);
   void present();
+  // Waits until every queued drawing command has reached the target (for benchmarks).
+  void flush();
   // Draws the tree and writes the whole window or surface as PNG. False (and one line) on failure.
   bool saveScreenshot(const DisplayObject& root, const std::string& path);
+  // Pixels of what is drawn into now (the output or a pushed target), ARGB words, rows top to
+  // bottom; empty on failure or for an area outside it.
+  std::vector<uint32_t> readPixels() const;
+  std::vector<uint32_t> readPixels(const PixelRect& area) const;
 
   // Draws `object` (placed as on screen) off screen and returns the pixels of a content
   // rectangle at device resolution, as a new texture (density = the view scale) that has not
@@ -60,10 +107,26 @@ class Renderer {
   void setFullscreen(bool on);
   bool isFullscreen() const;
 
-  SDL_Renderer* sdl() const { return renderer_; }
-  SDL_Window* window() const { return window_; }
-  // The headless target (nothing for a window).
-  SDL_Surface* surface() const { return surface_; }
+  // ---- Clips: device pixels, nested ----
+  // Intersects `devicePixels` with the current clip and makes that current; an empty
+  // intersection draws nothing until popped.
+  void pushClip(const PixelRect& devicePixels);
+  // Restores the clip before the last push.
+  void popClip();
+  std::optional<PixelRect> currentClip() const;
+
+  // ---- Off-screen targets ----
+  // A transparent texture of w × h pixels to draw into; nothing, after one line, on failure.
+  std::shared_ptr<Texture> createTarget(int w, int h);
+  // Draws go into `target` (made by createTarget) until popTarget; clips start afresh there.
+  // Any other texture draws nothing until popped (after one line).
+  void pushTarget(Texture& target);
+  void popTarget();
+  // Pixel size of what is drawn into now: the pushed target's or the output's.
+  int targetWidth() const;
+  int targetHeight() const;
+  // Fills the whole of what is drawn into now with `c`, clips aside.
+  void clear(Color c);
 
   // ---- Used by the display objects while drawing ----
   void drawGroup(const Group& g, float alpha);
@@ -73,6 +136,18 @@ class Renderer {
   // The same for a part of the texture only: `pixels` is a rectangle of its pixel grid.
   void drawTextureRegion(const DisplayObject& o, Texture& t, const Rect& pixels, const Rect& box,
                          float alpha, const Color& mod);
+  // A sheet frame's region drawn into the local box `box` (trimming already applied by the
+  // caller), a region stored turned going back a quarter turn; the object's blend mode.
+  void drawSheetRegion(const DisplayObject& o, Texture& t, const SheetRegion& region, const Rect& box,
+                       float alpha, const Color& mod);
+  // A region of the texture copied into `dst` (device pixels) turned by `degrees` clockwise
+  // about its centre, then flipped; colours multiplied by `mod`.
+  void drawRegion(Texture& t, const PixelRect& region, const DeviceBox& dst, double degrees, Flip flip,
+                  Rgba8 mod, BlendMode blend);
+  // Triangles in device pixels: `indices` in threes (none: the vertices in threes), textured
+  // when `t` is given, else filled with the vertices' colours.
+  void drawTriangles(Texture* t, const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
+                     BlendMode blend);
   // A filled quad: the box in the object's local coordinates.
   void fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha);
   // A straight band of the given width from p to q in local coordinates.
@@ -80,21 +155,33 @@ class Renderer {
   // Local → device pixels for the object being drawn.
   Matrix pixelMatrix(const DisplayObject& o) const { return current_ * o.localMatrix(); }
 
+  // The SDL objects behind this renderer (internal/sdlrender.h).
+  RendererNative& native() const { return *native_; }
+
  private:
-  Renderer() = default;
+  Renderer();
   void fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend);
   // drawTexture and drawTextureRegion; pixels null: the whole texture.
   void copyTexture(const DisplayObject& o, Texture& t, const Rect* pixels, const Rect& box,
                    float alpha, const Color& mod);
+  // Sets SDL's clip from the top of the stack.
+  void applyClip();
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Surface* surface_ = nullptr;
+  std::unique_ptr<RendererNative> native_;
   float scale_ = 1, originX_ = 0, originY_ = 0;
   int windowedW_ = 0, windowedH_ = 0;  // the window's size before full screen
   Color clear_{0, 0, 0, 1};
   Matrix view_;
   Matrix current_;
+  std::vector<PixelRect> clips_;
+  // The current clip is empty: nothing draws.
+  bool clippedOut_ = false;
+  // Pushed targets, innermost last, each with the clips of what was drawn into before it.
+  struct PushedTarget {
+    Texture* target;  // null: not a target of this renderer
+    std::vector<PixelRect> outerClips;
+  };
+  std::vector<PushedTarget> targets_;
 };
 
 }  // namespace engine

@@ -11,6 +11,8 @@
 
 #include "engine/core/log.h"
 #include "engine/render/imagefile.h"
+#include "engine/render/internal/imagedecode.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/system/folders.h"
 
 namespace engine {
@@ -43,22 +45,56 @@ std::string twoXName(const std::string& path) {
 }
 }  // namespace
 
+struct TextureAccess {
+  static std::shared_ptr<Texture> make(SDL_Surface* surface, float density) {
+    std::shared_ptr<Texture> t(new Texture());
+    t->native_->surface = surface;
+    t->w_ = surface->w;
+    t->h_ = surface->h;
+    t->density_ = density > 0 ? density : 1.f;
+    live().insert(t.get());
+    return t;
+  }
+  // This renderer went away (SDL freed its textures): forget ours if it was made there.
+  static std::shared_ptr<Texture> make(SDL_Texture* texture, SDL_Renderer* owner, int w, int h, float density) {
+    std::shared_ptr<Texture> t(new Texture());
+    t->native_->texture = texture;
+    t->native_->owner = owner;
+    t->w_ = w;
+    t->h_ = h;
+    t->density_ = density > 0 ? density : 1.f;
+    live().insert(t.get());
+    return t;
+  }
+  static void dropGpu(Texture& t, SDL_Renderer* r) {
+    if (t.native_->owner != r) return;
+    // SDL_DestroyRenderer already freed the texture itself.
+    t.native_->texture = nullptr;
+    t.native_->owner = nullptr;
+  }
+};
+
+Texture::Texture() : native_(std::make_unique<TextureNative>()) {}
+
 Texture::~Texture() {
   live().erase(this);
-  if (tex_) SDL_DestroyTexture(tex_);
-  if (surface_) SDL_FreeSurface(surface_);
+  if (native_->texture) SDL_DestroyTexture(native_->texture);
+  if (native_->surface) SDL_FreeSurface(native_->surface);
 }
 
-std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, float density) {
+std::shared_ptr<Texture> textureFromSurface(SDL_Surface* surface, float density) {
   if (!surface) return nullptr;
-  std::shared_ptr<Texture> t(new Texture());
-  t->surface_ = surface;
-  t->w_ = surface->w;
-  t->h_ = surface->h;
-  t->density_ = density > 0 ? density : 1.f;
-  live().insert(t.get());
-  return t;
+  return TextureAccess::make(surface, density);
 }
+
+std::shared_ptr<Texture> textureFromSdl(SDL_Texture* texture, SDL_Renderer* owner, int w, int h, float density) {
+  if (!texture) return nullptr;
+  return TextureAccess::make(texture, owner, w, h, density);
+}
+
+SDL_Surface* cpuPixels(const Texture& t) { return t.native().surface; }
+
+bool Texture::upload(Renderer& r) { return sdlTexture(*this, sdlRenderer(r)) != nullptr; }
 
 std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* rgba, float density) {
   if (w <= 0 || h <= 0 || !rgba) return nullptr;
@@ -67,31 +103,35 @@ std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* rgba, 
   for (int y = 0; y < h; ++y)
     SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch,
                rgba + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
-  return fromSurface(s, density);
+  return textureFromSurface(s, density);
 }
 
-SDL_Texture* Texture::sdl(SDL_Renderer* r) {
-  if (tex_ && owner_ == r) return tex_;
-  if (!surface_ || !r) return nullptr;
-  if (tex_) SDL_DestroyTexture(tex_);
-  tex_ = SDL_CreateTextureFromSurface(r, surface_);
-  owner_ = r;
-  if (!tex_) {
+std::shared_ptr<Texture> Texture::fromArgb(int w, int h, const uint32_t* argb, int pitch, float density) {
+  if (w <= 0 || h <= 0 || !argb || pitch < w) return nullptr;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) return nullptr;
+  for (int y = 0; y < h; ++y)
+    SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, argb + static_cast<size_t>(y) * pitch,
+               static_cast<size_t>(w) * 4);
+  return textureFromSurface(s, density);
+}
+
+SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
+  TextureNative& n = t.native();
+  if (n.texture && n.owner == r) return n.texture;
+  if (!n.surface || !r) return nullptr;
+  if (n.texture) SDL_DestroyTexture(n.texture);
+  n.texture = SDL_CreateTextureFromSurface(r, n.surface);
+  n.owner = r;
+  if (!n.texture) {
     log(std::string("Render: cannot make a texture: ") + SDL_GetError());
     return nullptr;
   }
-  SDL_SetTextureScaleMode(tex_, SDL_ScaleModeLinear);
-  SDL_SetTextureBlendMode(tex_, SDL_BLENDMODE_BLEND);
-  SDL_FreeSurface(surface_);
-  surface_ = nullptr;
-  return tex_;
-}
-
-void Texture::dropGpu(SDL_Renderer* r) {
-  if (owner_ != r) return;
-  // SDL_DestroyRenderer already freed the texture itself.
-  tex_ = nullptr;
-  owner_ = nullptr;
+  SDL_SetTextureScaleMode(n.texture, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(n.texture, SDL_BLENDMODE_BLEND);
+  SDL_FreeSurface(n.surface);
+  n.surface = nullptr;
+  return n.texture;
 }
 
 std::shared_ptr<Texture> Texture::masked(const std::string& maskFile, float width,
@@ -106,8 +146,8 @@ std::shared_ptr<Texture> Texture::masked(const std::string& maskFile, float widt
   SDL_FreeSurface(maskRaw);
   // The picture's pixels: still here if it never went to the GPU, else read again from its file.
   SDL_Surface* src = nullptr;
-  if (surface_) {
-    src = SDL_ConvertSurfaceFormat(surface_, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (native_->surface) {
+    src = SDL_ConvertSurfaceFormat(native_->surface, SDL_PIXELFORMAT_ARGB8888, 0);
   } else if (!path_.empty()) {
     if (SDL_Surface* again = decodeImageFile(path_, nullptr)) {
       src = SDL_ConvertSurfaceFormat(again, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -150,7 +190,7 @@ std::shared_ptr<Texture> Texture::masked(const std::string& maskFile, float widt
     }
   }
   SDL_FreeSurface(mask);
-  auto out = fromSurface(src, density_);
+  auto out = textureFromSurface(src, density_);
   return out;
 }
 
@@ -173,7 +213,7 @@ TexturePtr TextureCache::load(const std::string& path) {
     log("Image: " + why);
     return nullptr;
   }
-  auto t = Texture::fromSurface(s, file == path ? 1.f : 2.f);
+  auto t = textureFromSurface(s, file == path ? 1.f : 2.f);
   t->path_ = file;
   entries_[file] = t;
   return t;
@@ -210,7 +250,7 @@ std::vector<TexturePtr> TextureCache::preload(const std::vector<std::string>& pa
   std::vector<SDL_Surface*>& surfaces = job.surfaces;
   for (size_t i = 0; i < files.size(); ++i) {
     if (!surfaces[i]) continue;
-    auto t = Texture::fromSurface(surfaces[i], density[i]);
+    auto t = textureFromSurface(surfaces[i], density[i]);
     t->path_ = files[i];
     entries_[files[i]] = t;
     kept.push_back(std::move(t));
@@ -218,12 +258,13 @@ std::vector<TexturePtr> TextureCache::preload(const std::vector<std::string>& pa
   return kept;
 }
 
-void TextureCache::dropGpuTextures(SDL_Renderer* r) {
-  for (Texture* t : live()) t->dropGpu(r);
+void TextureCache::dropGpuTextures(const Renderer& renderer) {
+  SDL_Renderer* r = sdlRenderer(renderer);
+  for (Texture* t : live()) TextureAccess::dropGpu(*t, r);
   // Files decoded for that renderer cannot be drawn again; load them afresh next time.
   for (auto it = entries_.begin(); it != entries_.end();) {
     auto t = it->second.lock();
-    if (!t || (!t->tex_ && !t->surface_)) {
+    if (!t || (!t->native_->texture && !t->native_->surface)) {
       it = entries_.erase(it);
     } else {
       ++it;

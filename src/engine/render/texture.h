@@ -9,11 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-struct SDL_Surface;
-struct SDL_Texture;
-struct SDL_Renderer;
-
 namespace engine {
+
+class Renderer;
+struct TextureNative;
 
 class Texture {
  public:
@@ -21,11 +20,12 @@ class Texture {
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
 
-  // Takes ownership of the surface; the GPU texture is made on first use.
-  static std::shared_ptr<Texture> fromSurface(SDL_Surface* surface, float density = 1.f);
   // RGBA bytes, 4 per pixel, rows top to bottom (procedural art, masks, tests).
   static std::shared_ptr<Texture> fromPixels(int w, int h, const uint8_t* rgba,
                                              float density = 1.f);
+  // ARGB words (alpha in the top byte), `pitch` words a row, rows top to bottom.
+  static std::shared_ptr<Texture> fromArgb(int w, int h, const uint32_t* argb, int pitch,
+                                           float density = 1.f);
 
   int pixelWidth() const { return w_; }
   int pixelHeight() const { return h_; }
@@ -42,21 +42,17 @@ class Texture {
   // picture's pixels cannot be read.
   std::shared_ptr<Texture> masked(const std::string& maskFile, float width, float height) const;
 
-  // The decoded pixels while they have not gone to the GPU (fresh loads and captures),
-  // for work that reads or reshapes them (masks); nothing afterwards.
-  SDL_Surface* cpuPixels() const { return surface_; }
+  // Sends the pixels to the GPU of this renderer now rather than at the first draw.
+  bool upload(Renderer& r);
 
-  // The texture for this renderer, created (and the decoded pixels freed) on first call.
-  SDL_Texture* sdl(SDL_Renderer* r);
-  // This renderer went away (SDL freed its textures): forget ours if it was made there.
-  void dropGpu(SDL_Renderer* r);
+  // The SDL objects behind it (internal/sdlrender.h).
+  TextureNative& native() const { return *native_; }
 
  private:
   friend class TextureCache;
-  Texture() = default;
-  SDL_Surface* surface_ = nullptr;
-  SDL_Texture* tex_ = nullptr;
-  SDL_Renderer* owner_ = nullptr;
+  friend struct TextureAccess;  // texture.cpp's maker for the SDL side
+  Texture();
+  std::unique_ptr<TextureNative> native_;
   int w_ = 0, h_ = 0;
   float density_ = 1;
   std::string path_;
@@ -83,7 +79,7 @@ class TextureCache {
   float pixelScale() const { return pixelScale_; }
 
   // Called when a renderer is destroyed: textures made for it are gone.
-  void dropGpuTextures(SDL_Renderer* r);
+  void dropGpuTextures(const Renderer& r);
   size_t size() const;
 
  private:

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/render/imagefile.h"
+#include "engine/render/internal/imagedecode.h"
 #include "engine/system/folders.h"
 #include "engine/system/photojpeg.h"
 #include "engine/system/photopng.h"

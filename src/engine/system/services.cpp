@@ -3,7 +3,7 @@
 
 #include "engine/app/app.h"
 #include "engine/app/launch.h"
-#include "engine/audio/sdlmixer.h"
+#include "engine/audio/internal/sdlmixer.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"

@@ -2,8 +2,6 @@
 // scrollview.h.
 #include "engine/widget/scrollview.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -70,7 +68,7 @@ struct ScrollView::Slice {
   bool rotated = false;
   // Texture coordinates of the slice's point (u, v) in 0..1, pulled in half a texel at every
   // edge so that filtering never mixes a neighbouring frame in.
-  SDL_FPoint uv(float u, float v, float texW, float texH) const {
+  Point uv(float u, float v, float texW, float texH) const {
     const float pw = rotated ? h : w, ph = rotated ? w : h;  // unturned size in pixels
     u = std::clamp(u, 0.5f / pw, 1 - 0.5f / pw);
     v = std::clamp(v, 0.5f / ph, 1 - 0.5f / ph);
@@ -108,21 +106,15 @@ class ScrollView::Bar : public DisplayObject {
     const float top = kBarInset + f * (track - len);
     const float shrink = std::min(1.f, len / std::max(capTop + capBottom, 1e-3f));
 
-    SDL_Texture* t = tex_->sdl(r.sdl());
-    if (!t) return;
+    if (!tex_->upload(r)) return;
     const auto m = r.pixelMatrix(*this);
     const float a = std::clamp(parentAlpha * alpha() * tint().a, 0.f, 1.f);
-    const auto byte = [](float v) {
-      return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
-    };
-    const SDL_Color col{byte(tint().r), byte(tint().g), byte(tint().b), byte(a)};
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(t, 255);
-    SDL_SetTextureColorMod(t, 255, 255, 255);
+    const auto byte = colorByte;
+    const Rgba8 col{byte(tint().r), byte(tint().g), byte(tint().b), byte(a)};
     const float texW = static_cast<float>(tex_->pixelWidth()),
                 texH = static_cast<float>(tex_->pixelHeight());
     const float ys[4] = {top, top + capTop * shrink, top + len - capBottom * shrink, top + len};
-    SDL_Vertex vert[12];
+    Vertex vert[12];
     int idx[18];
     int quads = 0;
     for (int s = 0; s < 3; ++s) {
@@ -138,7 +130,7 @@ class ScrollView::Bar : public DisplayObject {
       std::copy(tri, tri + 6, idx + 6 * quads);
       ++quads;
     }
-    if (quads) SDL_RenderGeometry(r.sdl(), t, vert, 4 * quads, idx, 6 * quads);
+    if (quads) r.drawTriangles(tex_.get(), vert, 4 * quads, idx, 6 * quads, BlendMode::Normal);
     // A frame stored turned: its region drawn turned back (the software renderer's shortcut for
     // rectangles would ignore a turn given only by texture coordinates).
     const float scale = std::hypot(m.a, m.b), angle = std::atan2(m.b, m.a) * 180.f / 3.14159265f;
@@ -149,12 +141,10 @@ class ScrollView::Bar : public DisplayObject {
       const Point c = m.apply(w / 2, (y0 + y1) / 2);
       const float dw = (y1 - y0) * scale,
                   dh = w * scale;  // the region's size on screen before the turn
-      const SDL_Rect src{static_cast<int>(sl.x), static_cast<int>(sl.y), static_cast<int>(sl.w),
-                         static_cast<int>(sl.h)};
-      const SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw, dh};
-      SDL_SetTextureAlphaMod(t, col.a);
-      SDL_SetTextureColorMod(t, col.r, col.g, col.b);
-      SDL_RenderCopyExF(r.sdl(), t, &src, &dst, angle - 90, nullptr, SDL_FLIP_NONE);
+      const PixelRect src{static_cast<int>(sl.x), static_cast<int>(sl.y), static_cast<int>(sl.w),
+                          static_cast<int>(sl.h)};
+      r.drawRegion(*tex_, src, {c.x - dw / 2, c.y - dh / 2, dw, dh}, angle - 90, Flip::None, col,
+                   BlendMode::Normal);
     }
   }
 

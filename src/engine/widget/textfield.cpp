@@ -305,12 +305,11 @@ std::string TextField::displayedText() const {
 // Tells the input method where the field is on the window, so its candidate list opens beside it.
 static void placeInputMethod(const DisplayObject& field) {
   Renderer* r = Renderer::current();
-  if (!SDL_WasInit(SDL_INIT_VIDEO) || !r || !r->window()) return;
+  if (!SDL_WasInit(SDL_INIT_VIDEO) || !r || r->isHeadless()) return;
   const Rect b = field.contentBounds();
   const DisplayConfig& c = displayConfig();
   const Point p0 = c.contentToPixel(b.xMin, b.yMin), p1 = c.contentToPixel(b.xMax, b.yMax);
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(r->window(), &ww, &wh);
+  const int ww = r->windowWidth(), wh = r->windowHeight();
   const float kx = static_cast<float>(ww) / std::max(1, r->pixelWidth());
   const float ky = static_cast<float>(wh) / std::max(1, r->pixelHeight());
   SDL_Rect rect{static_cast<int>(p0.x * kx), static_cast<int>(p0.y * ky),

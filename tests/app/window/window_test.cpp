@@ -179,7 +179,7 @@ class WindowTest : public ::testing::Test {
     options.deviceWidth = 1080, options.deviceHeight = 1920;
     app = std::make_unique<engine::App>(options);
     ASSERT_TRUE(app->init());
-    ASSERT_TRUE(app->renderer() && app->renderer()->window());
+    ASSERT_TRUE(app->renderer() && !app->renderer()->isHeadless());
     engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);
     mixer =
         std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
@@ -217,7 +217,7 @@ class WindowTest : public ::testing::Test {
     return outputSize() == size;
   }
   void resize(std::pair<int, int> size) {
-    SDL_SetWindowSize(app->renderer()->window(), size.first, size.second);
+    app->renderer()->setWindowSize(size.first, size.second);
     ASSERT_TRUE(settleAt(size)) << "the window did not take " << size.first << "x" << size.second;
   }
   // F11 as the keyboard sends it; the loop turns full screen on or off.
@@ -225,7 +225,7 @@ class WindowTest : public ::testing::Test {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = SDLK_F11;
-    e.key.windowID = SDL_GetWindowID(app->renderer()->window());
+    e.key.windowID = app->renderer()->windowId();
     SDL_PushEvent(&e);
     app->windowFrame();
     ASSERT_TRUE(settleAt(expected))
@@ -262,10 +262,7 @@ class WindowTest : public ::testing::Test {
     r.drawTree(*engine::runtime().scenes().stage());
     Shot s;
     s.w = r.pixelWidth(), s.h = r.pixelHeight();
-    s.pixels.resize(static_cast<size_t>(s.w) * s.h);
-    if (SDL_RenderReadPixels(r.sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, s.pixels.data(),
-                             s.w * 4) != 0)
-      s.pixels.clear();
+    s.pixels = r.readPixels();
     r.present();
     if (SDL_Surface* png = SDL_CreateRGBSurfaceWithFormatFrom(s.pixels.data(), s.w, s.h, 32,
                                                               s.w * 4, SDL_PIXELFORMAT_ARGB8888)) {

@@ -1,7 +1,6 @@
 // Engine-drawn alerts on the headless harness: drawn above the scenes and the overlay, answered
 // by their buttons or the back key on a later frame, holding every touch and key away from
 // the screen below, queued in order, kept through scene changes, laid out on every device.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,9 +118,8 @@ class AlertTest : public ::testing::Test {
   Pixel pixel(Point content) {
     Renderer& r = harness->renderer();
     const Point p = displayConfig().contentToPixel(content.x, content.y);
-    Uint32 v = 0;
-    SDL_Rect one{static_cast<int>(p.x), static_cast<int>(p.y), 1, 1};
-    SDL_RenderReadPixels(r.sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+    const auto one = r.readPixels({static_cast<int>(p.x), static_cast<int>(p.y), 1, 1});
+    const uint32_t v = one.empty() ? 0 : one[0];
     return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)};
   }
   std::string shownTitle() const {

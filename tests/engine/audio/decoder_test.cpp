@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/audio/chunk.h"
-#include "engine/audio/sdlmixer.h"
+#include "engine/audio/internal/chunk.h"
+#include "engine/audio/internal/sdlmixer.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
 #include "soundfiles.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/audio/sdlmixer.h"
+#include "engine/audio/internal/sdlmixer.h"
 #include "engine/audio/simmixer.h"
 #include "engine/audio/timestretch.h"
 #include "soundfiles.h"

@@ -1,7 +1,7 @@
 // The SDL_mixer backend on SDL's silent "dummy" driver, which plays in real time: the same
 // script of plays, pauses and fades runs on it and on the simulated mixer over virtual
 // time, and both must report the same channel states at the same moments.
-#include "engine/audio/sdlmixer.h"
+#include "engine/audio/internal/sdlmixer.h"
 
 #include <gtest/gtest.h>
 

@@ -48,9 +48,8 @@ class CaptureTest : public ::testing::Test {
     textures().setPixelScale(1);
   }
   Px screen(int x, int y) {
-    Uint32 v = 0;
-    SDL_Rect one{x, y, 1, 1};
-    SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+    const auto one = r->readPixels({x, y, 1, 1});
+    const uint32_t v = one.empty() ? 0 : one[0];
     return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), int(v >> 24)};
   }
   static Px at(const Pixels& p, int x, int y) {
@@ -280,7 +279,7 @@ TEST_F(CaptureTest, BadMasksGiveOneLine) {
   // A picture whose pixels went to the GPU and has no file cannot be masked.
   std::vector<uint8_t> white(16, 255);
   auto t = Texture::fromPixels(2, 2, white.data());
-  t->sdl(r->sdl());
+  t->upload(*r);
   auto mask = Mask::fromPixels(2, 2, white.data());
   lines.clear();
   EXPECT_FALSE(applyMask(*t, *mask, 2, 2));
@@ -292,7 +291,7 @@ TEST_F(CaptureTest, BadMasksGiveOneLine) {
   SDL_FreeSurface(s);
   auto file = textures().load((dir / "blue.png").string());
   ASSERT_TRUE(file);
-  file->sdl(r->sdl());
+  file->upload(*r);
   auto again = applyMask(*file, *mask, 4, 4, {2, 2, 0, 0});
   ASSERT_TRUE(again);
   EXPECT_EQ(readPixels(*again)->at(1, 1)[2], 255);

@@ -3,7 +3,6 @@
 // in its own colours on the software renderer.
 #include "engine/display/paragraph.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -148,11 +147,11 @@ class Canvas {
   }
   void draw() {
     r->drawTree(*root);
-    px.assign(360 * 240, 0);
-    SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 360 * 4);
+    px = r->readPixels();
+    px.resize(360 * 240, 0);
   }
   Pixel at(int x, int y) const {
-    const Uint32 v = px[y * 360 + x];
+    const uint32_t v = px[y * 360 + x];
     return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255)};
   }
   // Pixels of a kind inside a box (content = pixels here).
@@ -166,7 +165,7 @@ class Canvas {
   }
   std::unique_ptr<Renderer> r;
   GroupPtr root;
-  std::vector<Uint32> px;
+  std::vector<uint32_t> px;
 };
 
 bool inkBlack(Pixel p) { return p.r < 80 && p.g < 80 && p.b < 80; }
@@ -189,7 +188,7 @@ TEST_F(ParagraphTest, DrawsEachSentenceInItsOwnColoursAndPlainlyWhenNoneHasAny) 
 
   // Plain, a paragraph draws the pixels a text object draws.
   canvas.draw();
-  const std::vector<Uint32> plainParagraph = canvas.px;
+  const std::vector<uint32_t> plainParagraph = canvas.px;
   p->removeSelf();
   auto text = Text::create(kTale, "Andika", 30, 300);
   text->setAnchor(0, 0);

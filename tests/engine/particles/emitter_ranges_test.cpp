@@ -1,7 +1,6 @@
 // Emitter descriptions with values no editor makes: each is brought into range with one line
 // for the description, and a particle far larger than the screen draws as the screen's worth
 // of pixels (cut to it), not as a buffer of its own size.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,7 +49,7 @@ TEST(EmitterRanges, ValuesOutOfRangeAreBroughtIntoIt) {
     std::vector<std::string> outOfRange;
     nlohmann::json j = {{"maxParticles", 10}};
     j[c.key] = c.value;
-    const EmitterConfig cfg = EmitterConfig::fromJson(j, &outOfRange);
+    const EmitterConfig cfg = EmitterConfig::fromJsonText(j.dump(), &outOfRange);
     const std::string key = c.key;
     const double got = key == "blendFuncSource"           ? cfg.blendSource
                        : key == "blendFuncDestination"    ? cfg.blendDestination
@@ -84,11 +83,9 @@ class EmitterDrawTest : public ::testing::Test {
   }
   int litPixels() {
     r->drawTree(*root);
-    const int w = r->pixelWidth(), h = r->pixelHeight();
-    std::vector<Uint32> px(size_t(w) * h);
-    SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    const std::vector<uint32_t> px = r->readPixels();
     int lit = 0;
-    for (Uint32 v : px) lit += (v & 0xffffff) != 0;
+    for (uint32_t v : px) lit += (v & 0xffffff) != 0;
     return lit;
   }
   // One white particle of this size, still and lasting, at (x, y) of a group with this scale.
@@ -100,7 +97,7 @@ class EmitterDrawTest : public ::testing::Test {
                         {"finishParticleSize", -1}};
     j.update(extra);
     std::vector<uint8_t> white(8 * 8 * 4, 255);
-    auto e = Emitter::create(EmitterConfig::fromJson(j), Texture::fromPixels(8, 8, white.data()));
+    auto e = Emitter::create(EmitterConfig::fromJsonText(j.dump()), Texture::fromPixels(8, 8, white.data()));
     auto group = Group::create();
     group->setScale(scale, scale);
     group->insert(e);
@@ -115,11 +112,11 @@ class EmitterDrawTest : public ::testing::Test {
 
 TEST_F(EmitterDrawTest, ADescriptionWithBadValuesGivesOneLineForAllItsFaults) {
   LogCapture log;
-  auto e = Emitter::fromJson({{"maxParticles", 5},
-                              {"startParticleSize", 49153},
-                              {"blendFuncSource", 7776482582.0},
-                              {"textureFileName", ""}},
-                             "", "sparkle.json");
+  const nlohmann::json j = {{"maxParticles", 5},
+                            {"startParticleSize", 49153},
+                            {"blendFuncSource", 7776482582.0},
+                            {"textureFileName", ""}};
+  auto e = Emitter::fromJsonText(j.dump(), "", "sparkle.json");
   ASSERT_TRUE(e);
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_NE(log.lines[0].find("sparkle.json"), std::string::npos) << log.lines[0];

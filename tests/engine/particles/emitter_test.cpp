@@ -5,7 +5,6 @@
 // line.
 #include "engine/particles/emitter.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,11 +53,9 @@ class EmitterTest : public ::testing::Test {
   }
   int litPixels() {
     r->drawTree(*root);
-    const int w = r->pixelWidth(), h = r->pixelHeight();
-    std::vector<Uint32> px(size_t(w) * h);
-    SDL_RenderReadPixels(r->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+    const std::vector<uint32_t> px = r->readPixels();
     int lit = 0;
-    for (Uint32 v : px) lit += (v & 0xffffff) != 0;
+    for (uint32_t v : px) lit += (v & 0xffffff) != 0;
     return lit;
   }
   EmitterPtr place(const std::string& file, float x = 160, float y = 240) {
@@ -370,9 +367,8 @@ TEST_F(EmitterTest, BlendFunctionsAndAlpha) {
     frames(1);
     r->setClearColor({128 / 255.f, 128 / 255.f, 128 / 255.f, 1});
     r->drawTree(*root);
-    Uint32 v = 0;
-    SDL_Rect one{50, 50, 1, 1};
-    SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+    const auto one = r->readPixels({50, 50, 1, 1});
+    const uint32_t v = one.empty() ? 0 : one[0];
     EXPECT_NEAR(int(v >> 16 & 255), c.wantR, 3);
     EXPECT_NEAR(int(v >> 8 & 255), c.wantG, 3);
   }
@@ -392,7 +388,7 @@ TEST_F(EmitterTest, EmbeddedTextureDataIsDecoded) {
   auto j = readJson(kParticles + "/cocos2d/Galaxy.json");
   j["textureFileName"] = "not-beside-it.png";
   j["textureImageData"] = plist.substr(open, close - open);
-  auto e = Emitter::fromJson(j, kParticles + "/cocos2d", "Galaxy with its embedded texture");
+  auto e = Emitter::fromJsonText(j.dump(), kParticles + "/cocos2d", "Galaxy with its embedded texture");
   ASSERT_TRUE(e);
   ASSERT_TRUE(e->texture());
   EXPECT_EQ(e->texture()->pixelWidth(), 32);
@@ -400,13 +396,13 @@ TEST_F(EmitterTest, EmbeddedTextureDataIsDecoded) {
 
   j["textureImageData"] = "H4sI@@@ not base64";
   lines.clear();
-  e = Emitter::fromJson(j, kParticles + "/cocos2d", "broken embedded texture");
+  e = Emitter::fromJsonText(j.dump(), kParticles + "/cocos2d", "broken embedded texture");
   ASSERT_TRUE(e);  // runs without a texture
   EXPECT_FALSE(e->texture());
   EXPECT_EQ(lines.size(), 1u);
   j["textureImageData"] = "SGVsbG8gd29ybGQ=";  // base64 of text, not gzip
   lines.clear();
-  e = Emitter::fromJson(j, kParticles + "/cocos2d", "embedded text");
+  e = Emitter::fromJsonText(j.dump(), kParticles + "/cocos2d", "embedded text");
   EXPECT_FALSE(e->texture());
   EXPECT_EQ(lines.size(), 1u);
 }
@@ -433,7 +429,7 @@ TEST_F(EmitterTest, EmbeddedTextureOfOurDescriptionIsDecoded) {
     SCOPED_TRACE(c.what);
     j["textureImageData"] = c.data;
     lines.clear();
-    e = Emitter::fromJson(j, kFixtures, c.what);
+    e = Emitter::fromJsonText(j.dump(), kFixtures, c.what);
     ASSERT_TRUE(e);  // runs without a texture
     EXPECT_FALSE(e->texture());
     EXPECT_EQ(lines.size(), 1u);

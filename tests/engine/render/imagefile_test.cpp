@@ -1,6 +1,7 @@
 // Picture sizes read from file headers, and pictures too large to show refused before their
 // pixels are decoded: by a single load, by a preload, and from bytes in memory.
 #include "engine/render/imagefile.h"
+#include "engine/render/internal/imagedecode.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/render/texture.h"
 
 using namespace engine;
@@ -77,7 +78,7 @@ TEST_F(PreloadTest, DecodesWhatSingleLoadsWouldAndSharesItWithThem) {
     EXPECT_EQ(t->path(), chosen);
     EXPECT_FLOAT_EQ(t->density(), i == 0 ? 2.f : 1.f);
     SDL_Surface* single = IMG_Load(chosen.c_str());
-    EXPECT_TRUE(samePixels(t->cpuPixels(), single));
+    EXPECT_TRUE(samePixels(cpuPixels(*t), single));
     SDL_FreeSurface(single);
   }
   // Pictures already shown are handed back as they are.

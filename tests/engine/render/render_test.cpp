@@ -28,9 +28,8 @@ struct Pixel {
 };
 
 Pixel at(Renderer& r, int x, int y) {
-  Uint32 v = 0;
-  SDL_Rect one{x, y, 1, 1};
-  SDL_RenderReadPixels(r.sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+  const auto one = r.readPixels({x, y, 1, 1});
+  const uint32_t v = one.empty() ? 0 : one[0];
   return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), int(v >> 24)};
 }
 bool isRed(Pixel p) { return p.r > 200 && p.g < 60 && p.b < 60; }

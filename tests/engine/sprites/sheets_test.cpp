@@ -95,9 +95,8 @@ class SheetTest : public ::testing::Test {
   void TearDown() override { setLogSink(nullptr); }
 
   Px at(int x, int y) {
-    Uint32 v = 0;
-    SDL_Rect one{x, y, 1, 1};
-    SDL_RenderReadPixels(r->sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+    const auto one = r->readPixels({x, y, 1, 1});
+    const uint32_t v = one.empty() ? 0 : one[0];
     return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), int(v >> 24)};
   }
 
@@ -321,7 +320,7 @@ TEST_F(SheetTest, ScaleAndDensity) {
   std::ifstream in(kSheets + "/pixijs-tests/spritesheet.json");
   auto data = nlohmann::json::parse(in);
   textures().setPixelScale(2);
-  auto dense = ImageSheet::fromJson(data, (dir / "s.png").string());
+  auto dense = ImageSheet::fromJsonText(data.dump(), (dir / "s.png").string());
   textures().setPixelScale(1);
   ASSERT_TRUE(dense && dense->texture());
   EXPECT_EQ(dense->texture()->pixelWidth(), 268);
@@ -347,7 +346,7 @@ TEST_F(SheetTest, ScaleAsTextAndADenserPictureOfOurSheet) {
   std::ifstream in(kFixtures + "/shapes-hash.json");
   auto data = nlohmann::ordered_json::parse(in);
   data["meta"]["scale"] = "0.5";
-  auto half = ImageSheet::fromJson(data, kFixtures + "/shapes.png");
+  auto half = ImageSheet::fromJsonText(data.dump(), kFixtures + "/shapes.png");
   ASSERT_TRUE(half && half->texture());
   EXPECT_FLOAT_EQ(half->scale(), 0.5f);
   const SheetFrame* star = half->frame(half->frameIndex("star_trimmed.png"));
@@ -365,7 +364,7 @@ TEST_F(SheetTest, ScaleAsTextAndADenserPictureOfOurSheet) {
   besideItsDoubleSize(kFixtures + "/shapes.png", dir);
   data["meta"]["scale"] = 1;
   textures().setPixelScale(2);
-  auto dense = ImageSheet::fromJson(data, (dir / "s.png").string());
+  auto dense = ImageSheet::fromJsonText(data.dump(), (dir / "s.png").string());
   textures().setPixelScale(1);
   ASSERT_TRUE(dense && dense->texture());
   EXPECT_EQ(dense->texture()->pixelWidth(), 128);
@@ -521,7 +520,7 @@ TEST_F(SheetTest, ExtremeFrameNumbersLeaveTheFrameOutWithALine) {
         R"({"filename":"b","frame":{"x":4,"y":0,"w":4,"h":4}}]})");
     data["frames"][1]["frame"][c.field] = c.value;
     lines.clear();
-    auto sheet = ImageSheet::fromJson(data, "", "bad.json");
+    auto sheet = ImageSheet::fromJsonText(data.dump(), "", "bad.json");
     ASSERT_TRUE(sheet) << c.field;
     ASSERT_EQ(sheet->frameCount(), 2u);
     EXPECT_TRUE(sheet->frame(1)->valid) << c.field;

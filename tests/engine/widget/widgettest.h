@@ -2,7 +2,6 @@
 // clock, a finger that moves one step per frame, and pixels read back from the software surface.
 #pragma once
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,9 +21,8 @@ struct Pixel {
 };
 
 inline Pixel at(engine::Renderer& r, int x, int y) {
-  Uint32 v = 0;
-  SDL_Rect one{x, y, 1, 1};
-  SDL_RenderReadPixels(r.sdl(), &one, SDL_PIXELFORMAT_ARGB8888, &v, 4);
+  const auto one = r.readPixels({x, y, 1, 1});
+  const uint32_t v = one.empty() ? 0 : one[0];
   return {int(v >> 16 & 255), int(v >> 8 & 255), int(v & 255), int(v >> 24)};
 }
 inline bool isRed(Pixel p) { return p.r > 200 && p.g < 60 && p.b < 60; }

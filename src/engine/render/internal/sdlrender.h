@@ -1,0 +1,40 @@
+// The SDL objects behind the renderer and textures, for the engine's own .cpp files (and the
+// benchmarks' bare-SDL baselines). Nothing outside the engine includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+struct RendererNative {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;  // the headless target
+};
+
+struct TextureNative {
+  SDL_Surface* surface = nullptr;  // decoded pixels until they go to the GPU
+  SDL_Texture* texture = nullptr;
+  SDL_Renderer* owner = nullptr;
+};
+
+// Takes ownership of the surface; the GPU texture is made on first use.
+std::shared_ptr<Texture> textureFromSurface(SDL_Surface* surface, float density = 1.f);
+// A texture made by SDL (a render target of `owner`); it takes ownership.
+std::shared_ptr<Texture> textureFromSdl(SDL_Texture* texture, SDL_Renderer* owner, int w, int h,
+                                        float density = 1.f);
+// The decoded pixels while they have not gone to the GPU (fresh loads and captures), for work
+// that reads or reshapes them (masks); null afterwards.
+SDL_Surface* cpuPixels(const Texture& t);
+// The texture for this renderer, created (and the decoded pixels freed) on first call.
+SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r);
+
+inline SDL_Renderer* sdlRenderer(const Renderer& r) { return r.native().renderer; }
+inline SDL_Window* sdlWindow(const Renderer& r) { return r.native().window; }
+
+}  // namespace engine

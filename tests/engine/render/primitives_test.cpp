@@ -1,0 +1,185 @@
+// The renderer's own primitives on the software surface: nested clips, off-screen targets,
+// triangle lists and pixel read-back, through engine types only.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/display/image.h"
+#include "engine/display/shapes.h"
+#include "engine/render/renderer.h"
+#include "engine/render/texture.h"
+
+using namespace engine;
+
+namespace {
+constexpr uint32_t kBlack = 0xff000000, kRed = 0xffff0000;
+
+class PrimitivesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    textures().setPixelScale(1);
+    r = Renderer::createHeadless(40, 30);
+    ASSERT_TRUE(r);
+    cover = Rectangle::create(40, 30);
+    cover->setAnchor(0, 0);
+    cover->setFillColor({1, 0, 0, 1});
+  }
+  uint32_t at(int x, int y) {
+    const auto one = r->readPixels({x, y, 1, 1});
+    return one.empty() ? 0 : one[0];
+  }
+  // Red pixels of the whole surface after the red cover is drawn over black.
+  std::vector<bool> redAfterCover() {
+    r->clear({0, 0, 0, 1});
+    cover->draw(*r, 1.f);
+    std::vector<bool> red;
+    for (uint32_t v : r->readPixels()) red.push_back(v == kRed);
+    return red;
+  }
+  std::unique_ptr<Renderer> r;
+  std::shared_ptr<Rectangle> cover;
+};
+}  // namespace
+
+TEST_F(PrimitivesTest, ClipsNestByIntersectionAndPopBackInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<PixelRect> pushes;
+    std::optional<PixelRect> want;
+  };
+  const Case cases[] = {
+      {"none", {}, std::nullopt},
+      {"one", {{5, 4, 10, 8}}, PixelRect{5, 4, 10, 8}},
+      {"overlapping", {{5, 4, 10, 8}, {10, 0, 20, 10}}, PixelRect{10, 4, 5, 6}},
+      {"inner inside outer", {{0, 0, 40, 30}, {3, 3, 2, 2}}, PixelRect{3, 3, 2, 2}},
+      {"disjoint", {{0, 0, 10, 10}, {20, 20, 5, 5}}, PixelRect{20, 20, 0, 0}},
+      // Inside an empty clip every later one is empty too.
+      {"an empty one then a wide one", {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 40, 30}}, PixelRect{20, 20, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const PixelRect& p : c.pushes) r->pushClip(p);
+    const auto clip = r->currentClip();
+    ASSERT_EQ(clip.has_value(), c.want.has_value());
+    const std::vector<bool> red = redAfterCover();
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool inside = !clip || (x >= clip->x && x < clip->x + clip->w && y >= clip->y && y < clip->y + clip->h);
+        ASSERT_EQ(red[y * 40 + x], inside) << x << "," << y;
+      }
+    if (c.want) {
+      EXPECT_EQ(clip->x, c.want->x);
+      EXPECT_EQ(clip->y, c.want->y);
+      EXPECT_EQ(clip->w, c.want->w);
+      EXPECT_EQ(clip->h, c.want->h);
+    }
+    for (size_t i = 0; i < c.pushes.size(); ++i) r->popClip();
+    EXPECT_FALSE(r->currentClip());
+  }
+  // Everything draws again once the clips are gone.
+  for (bool red : redAfterCover()) ASSERT_TRUE(red);
+}
+
+TEST_F(PrimitivesTest, PoppingRestoresTheOuterClip) {
+  r->pushClip({0, 0, 20, 30});
+  r->pushClip({30, 0, 10, 30});  // disjoint: nothing draws
+  EXPECT_FALSE(redAfterCover()[5]);
+  r->popClip();
+  const std::vector<bool> red = redAfterCover();
+  EXPECT_TRUE(red[5 * 40 + 10]);
+  EXPECT_FALSE(red[5 * 40 + 30]);
+  r->popClip();
+}
+
+TEST_F(PrimitivesTest, ATargetTakesTheDrawingAndItsOwnClips) {
+  auto target = r->createTarget(8, 6);
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->pixelWidth(), 8);
+  EXPECT_EQ(target->pixelHeight(), 6);
+  r->clear({0, 0, 0, 1});
+  r->pushClip({0, 0, 2, 2});  // the screen's clip does not reach into the target
+  r->pushTarget(*target);
+  EXPECT_FALSE(r->currentClip());
+  EXPECT_EQ(r->targetWidth(), 8);
+  EXPECT_EQ(r->targetHeight(), 6);
+  // A new target is transparent.
+  for (uint32_t v : r->readPixels()) ASSERT_EQ(v, 0u);
+  r->pushClip({0, 0, 4, 6});
+  cover->draw(*r, 1.f);
+  const std::vector<uint32_t> inTarget = r->readPixels();
+  ASSERT_EQ(inTarget.size(), 48u);
+  EXPECT_EQ(inTarget[0], kRed);
+  EXPECT_EQ(inTarget[5 * 8 + 3], kRed);
+  EXPECT_EQ(inTarget[5 * 8 + 4], 0u);
+  r->popClip();
+  r->popTarget();
+  // Back on the screen: its clip is current again and the screen was not drawn on.
+  ASSERT_TRUE(r->currentClip());
+  EXPECT_EQ(r->currentClip()->w, 2);
+  r->popClip();
+  EXPECT_EQ(r->targetWidth(), 40);
+  EXPECT_EQ(at(1, 1), kBlack);
+  // What was drawn into the target shows wherever the target is drawn.
+  auto shown = Image::fromTexture(target, 8, 6);
+  shown->setAnchor(0, 0);
+  shown->setPosition(20, 10);
+  shown->draw(*r, 1.f);
+  EXPECT_EQ(at(21, 11), kRed);
+  EXPECT_EQ(at(26, 11), kBlack);  // transparent part of the target
+}
+
+TEST_F(PrimitivesTest, ATextureThatIsNoTargetDrawsNothingUntilPopped) {
+  std::vector<std::string> lines;
+  setLogSink([&](std::string_view l) { lines.emplace_back(l); });
+  const uint8_t blue[4] = {0, 0, 255, 255};
+  auto picture = Texture::fromPixels(1, 1, blue);
+  r->clear({0, 0, 0, 1});
+  r->pushTarget(*picture);
+  cover->draw(*r, 1.f);
+  r->popTarget();
+  setLogSink(nullptr);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(at(5, 5), kBlack);
+  EXPECT_FALSE(r->currentClip());
+  cover->draw(*r, 1.f);
+  EXPECT_EQ(at(5, 5), kRed);
+}
+
+TEST_F(PrimitivesTest, TrianglesFillWithTheirVerticesColoursOrTheirTexture) {
+  r->clear({0, 0, 0, 1});
+  // One triangle over the left half, green, the right half left alone.
+  const Vertex plain[3] = {{{0, 0}, {0, 255, 0, 255}, {}}, {{20, 0}, {0, 255, 0, 255}, {}},
+                           {{0, 30}, {0, 255, 0, 255}, {}}};
+  r->drawTriangles(nullptr, plain, 3, nullptr, 0, BlendMode::Normal);
+  EXPECT_EQ(at(3, 3), 0xff00ff00u);
+  EXPECT_EQ(at(30, 20), kBlack);
+  // A quad from an index list, sampling a blue texture, at half the vertices' alpha.
+  const uint8_t blue[4] = {0, 0, 255, 255};
+  auto tex = Texture::fromPixels(1, 1, blue);
+  const Rgba8 half{255, 255, 255, 128};
+  const Vertex quad[4] = {{{20, 10}, half, {0, 0}}, {{40, 10}, half, {1, 0}}, {{40, 30}, half, {1, 1}},
+                          {{20, 30}, half, {0, 1}}};
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  r->drawTriangles(tex.get(), quad, 4, idx, 6, BlendMode::Normal);
+  const uint32_t v = at(30, 20);
+  EXPECT_NEAR(int(v & 255), 128, 2);
+  EXPECT_EQ(int(v >> 16 & 255), 0);
+  EXPECT_EQ(at(30, 5), kBlack);
+  // Inside an empty clip nothing draws at all.
+  r->clear({0, 0, 0, 1});
+  r->pushClip({30, 0, 0, 30});
+  r->drawTriangles(nullptr, plain, 3, nullptr, 0, BlendMode::Normal);
+  r->popClip();
+  EXPECT_EQ(at(3, 3), kBlack);
+}
+
+TEST_F(PrimitivesTest, ReadingOutsideWhatIsDrawnIntoGivesNothing) {
+  EXPECT_EQ(r->readPixels().size(), 40u * 30u);
+  EXPECT_TRUE(r->readPixels({39, 29, 2, 1}).empty());
+  EXPECT_TRUE(r->readPixels({-1, 0, 1, 1}).empty());
+  EXPECT_TRUE(r->readPixels({0, 0, 0, 5}).empty());
+  EXPECT_EQ(r->readPixels({39, 29, 1, 1}).size(), 1u);
+}

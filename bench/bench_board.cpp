@@ -120,7 +120,7 @@ int benchFrame(const std::string& backend, int frames, int w, int h) {
   rt.scenes().gotoScene("puzzlecreator", o);
   for (int i = 0; i < 60; ++i) rt.advanceFrame();
   auto* board = dynamic_cast<fabula::PuzzleScene*>(rt.scenes().getScene("puzzle").get());
-  if (!board || board->pPiecesList.size() != 35) {
+  if (!board || board->testPieces().size() != 35) {
     std::printf("frame: the board did not open\n");
     return 1;
   }
@@ -134,9 +134,9 @@ int benchFrame(const std::string& backend, int frames, int w, int h) {
     // on every move), drop it back over the tray (all the tray's tweens start again).
     auto t0 = Clock_::now();
     if (phase == 0) {
-      auto items = board->getSortedScrollItems();
+      const auto items = board->trayOrder();
       const auto views = board->testPieces();
-      held = views[items.front()->pId - 1].position;
+      held = views[static_cast<size_t>(items.front() - 1)].position;
       const auto p = toContent(held);
       engine::input().touch(engine::TouchPhase::Began, p.x, p.y);
     } else if (phase < 19) {

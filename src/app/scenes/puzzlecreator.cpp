@@ -2,6 +2,8 @@
 #include "app/scenes/puzzlecreator.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
 #include "app/util/xmlparser.h"
+#include "engine/display/mask.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/display/shapes.h"
@@ -18,9 +21,24 @@
 
 namespace fabula {
 
-std::string layoutFileName(int columns, int rows) {
-  return "layout" + std::to_string(columns) + "x" + std::to_string(rows) + ".xml";
+namespace {
+
+// Runs job(0) .. job(count - 1) on this thread and up to all but one of the other cores.
+void onCores(size_t count, const std::function<void(size_t)>& job) {
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t helpers = std::min({cores, count, size_t{8}}) - (count > 0 ? 1 : 0);
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) job(i);
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+  work();
+  for (auto& t : threads) t.join();
 }
+
+}  // namespace
 
 engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::GroupPtr& into) {
   engine::ImagePtr picture;
@@ -63,6 +81,7 @@ engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::G
 // pixels (stretched over the whole frame), when the file has not gone to the GPU yet; this
 // spares drawing and reading back the frame. Nothing when the pixels are not at hand or the
 // picture would shrink to under half, where plain bilinear filtering would alias.
+namespace {
 std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, float scale) {
   if (!illustration.texture()) return std::nullopt;
   auto src = engine::readPixels(*illustration.texture());
@@ -91,8 +110,12 @@ std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, fl
   out.w = fw;
   out.h = fh;
   out.rgba.resize(static_cast<size_t>(fw) * fh * 4);
+  // Bands of rows side by side; each output pixel is computed the same way whatever the band.
+  constexpr int kBand = 64;
+  onCores(static_cast<size_t>((fh + kBand - 1) / kBand), [&](size_t band) {
   std::vector<int> row(static_cast<size_t>(src->w) * 4);
-  for (int y = 0; y < fh; ++y) {
+  const int fromY = static_cast<int>(band) * kBand, toY = std::min(fh, fromY + kBand);
+  for (int y = fromY; y < toY; ++y) {
     const Tap& r = rows[static_cast<size_t>(y)];
     const uint8_t* a = src->at(0, r.i0);
     const uint8_t* b = src->at(0, r.i1);
@@ -106,23 +129,53 @@ std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, fl
         o[x * 4 + ch] = static_cast<uint8_t>((p0[ch] * (256 - c.w) + p1[ch] * c.w + 32768) >> 16);
     }
   }
+  });
   return out;
 }
 
-PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& picture,
-                        const engine::Image* illustration) {
+}  // namespace
+
+PieceMasks::PieceMasks(const LayoutFile& layout) : pRead(layout.pieces.size()) {
+  std::vector<std::string> files;
+  for (const auto& piece : layout.pieces)
+    files.push_back(piece.usable ? engine::folders().path(engine::Folder::Resource, piece.maskFile)
+                                 : std::string());
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t threads = std::min({cores, files.size(), size_t{8}});
+  auto next = std::make_shared<std::atomic<size_t>>(0);
+  for (size_t t = 0; t < threads; ++t)
+    pThreads.emplace_back([this, next, files] {
+      for (size_t i = (*next)++; i < files.size(); i = (*next)++) {
+        if (files[i].empty()) continue;
+        pRead[i].mask = engine::Mask::read(files[i], &pRead[i].problem);
+      }
+    });
+}
+
+PieceMasks::~PieceMasks() {
+  for (auto& t : pThreads)
+    if (t.joinable()) t.join();
+}
+
+std::vector<PieceMasks::Read> PieceMasks::take() {
+  for (auto& t : pThreads)
+    if (t.joinable()) t.join();
+  pThreads.clear();
+  return std::move(pRead);
+}
+
+PieceList cutPieces(const LayoutFile& layout, const engine::DisplayObject& picture,
+                    const engine::Image* illustration, std::vector<PieceMasks::Read> masks) {
   PieceList pieces;
-  const XmlNode* puzzle = layout.first("puzzle");
-  const XmlNode* list = puzzle ? puzzle->first("pieces") : nullptr;
-  if (!list) return pieces;
-  const XmlGroup items = list->child("item");
   engine::Renderer* renderer = engine::Renderer::current();
   if (!renderer) {
     engine::log("[Puzzle Creator] - Error: no renderer to capture the pieces with");
     return pieces;
   }
-  // The frame is drawn and read back once; every piece is then copied out of those pixels on
-  // the device pixel grid (a shift of under one pixel), which costs next to nothing.
+  masks.resize(layout.pieces.size());
+  // The frame is drawn and read back once (or composed from the illustration's pixels); every
+  // piece is then copied out of those pixels on the device pixel grid (a shift of under one
+  // pixel) and shaped by its mask, the pieces side by side on the cores.
   const float scale = renderer->viewScale() > 0 ? renderer->viewScale() : 1;
   const engine::Rect frameRect{0, 0, static_cast<float>(kPictureWidth),
                                static_cast<float>(kPictureHeight)};
@@ -132,51 +185,87 @@ PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& pict
     auto frameTexture = engine::captureRect(*renderer, picture, frameRect);
     if (frameTexture) frame = engine::readPixels(*frameTexture);
   }
-  const size_t n = items.size();
+  struct Cut {
+    bool fits = false;
+    int pw = 0, ph = 0, x0 = 0, y0 = 0;
+    std::vector<uint8_t> rgba;
+  };
+  const size_t n = layout.pieces.size();
+  std::vector<Cut> cuts(n);
+  // Checked whole before any cast: a capture is at most 16384 device pixels across, and a
+  // rectangle that does not fit gets an empty piece (one line) instead of a huge buffer.
+  const float limit = 16384 / scale;
+  for (size_t i = 0; i < n; ++i) {
+    const LayoutPiece& p = layout.pieces[i];
+    Cut& c = cuts[i];
+    c.fits = p.usable && std::abs(p.left) < limit && std::abs(p.top) < limit && p.width <= limit &&
+             p.height <= limit;
+    if (p.usable && !c.fits) logUnusablePiece(p);
+    if (!c.fits) continue;
+    c.pw = static_cast<int>(std::lround(p.width * scale));
+    c.ph = static_cast<int>(std::lround(p.height * scale));
+    c.x0 = static_cast<int>(std::lround((p.left - p.width / 2) * scale));
+    c.y0 = static_cast<int>(std::lround((p.top - p.height / 2) * scale));
+  }
+  if (frame) {
+    onCores(n, [&](size_t i) {
+      Cut& c = cuts[i];
+      if (!c.fits || c.pw <= 0 || c.ph <= 0) return;
+      c.rgba.assign(static_cast<size_t>(c.pw) * c.ph * 4, 0);
+      // Only the part inside the frame has pixels; the rest stays transparent.
+      const int fromX = std::max(0, c.x0), toX = std::min(frame->w, c.x0 + c.pw);
+      for (int y = std::max(0, c.y0); y < std::min(frame->h, c.y0 + c.ph) && fromX < toX; ++y)
+        std::memcpy(&c.rgba[(static_cast<size_t>(y - c.y0) * c.pw + (fromX - c.x0)) * 4],
+                    frame->at(fromX, y), static_cast<size_t>(toX - fromX) * 4);
+      // The mask lies at one mask pixel per canvas unit over the piece's canvas size.
+      if (masks[i].mask)
+        engine::maskPixels(c.rgba.data(), c.pw, c.ph, *masks[i].mask,
+                           static_cast<float>(c.pw) / scale, static_cast<float>(c.ph) / scale);
+    });
+  }
   pieces.reserve(n);
-  std::vector<uint8_t> buffer;
-  for (size_t i = 1; i <= n; ++i) {
-    const XmlNode& item = *items[n - i];
-    const double left = item.attrNumber("@left").value_or(0);
-    const double top = item.attrNumber("@top").value_or(0);
-    const double width = item.attrNumber("@width").value_or(0);
-    const double height = item.attrNumber("@height").value_or(0);
-    // Read as doubles and checked whole before any cast: a damaged layout may ask for any
-    // rectangle, and one that is not finite, larger than a capture can be or far off the
-    // frame gets an empty piece (one line) instead of a huge buffer.
-    const float limit = 16384 / scale;
-    if (!(std::abs(left) < limit && std::abs(top) < limit && width > 0 && width <= limit &&
-          height > 0 && height <= limit)) {
-      engine::log("[Puzzle Creator] - Warning: layout item " + std::to_string(n - i + 1) +
-                  " has an unusable rectangle; its piece stays empty");
-      const bool usable = std::abs(width) <= limit && std::abs(height) <= limit;
-      pieces.push_back(engine::Image::fromTexture(nullptr, usable ? static_cast<float>(width) : 0,
-                                                  usable ? static_cast<float>(height) : 0));
+  for (size_t i = 0; i < n; ++i) {
+    const LayoutPiece& p = layout.pieces[i];
+    const Cut& c = cuts[i];
+    if (!c.fits) {
+      const bool sized = std::abs(p.width) <= limit && std::abs(p.height) <= limit;
+      pieces.push_back(engine::Image::fromTexture(nullptr, sized ? static_cast<float>(p.width) : 0,
+                                                  sized ? static_cast<float>(p.height) : 0));
       continue;
     }
     engine::TexturePtr texture;
-    const int pw = static_cast<int>(std::lround(width * scale)),
-              ph = static_cast<int>(std::lround(height * scale));
-    if (frame && pw > 0 && ph > 0) {
-      const int x0 = static_cast<int>(std::lround((left - width / 2) * scale));
-      const int y0 = static_cast<int>(std::lround((top - height / 2) * scale));
-      buffer.assign(static_cast<size_t>(pw) * ph * 4, 0);
-      // Only the part inside the frame has pixels; the rest stays transparent.
-      const int fromX = std::max(0, x0), toX = std::min(frame->w, x0 + pw);
-      for (int y = std::max(0, y0); y < std::min(frame->h, y0 + ph) && fromX < toX; ++y)
-        std::memcpy(&buffer[(static_cast<size_t>(y - y0) * pw + (fromX - x0)) * 4],
-                    frame->at(fromX, y), static_cast<size_t>(toX - fromX) * 4);
-      texture = engine::Texture::fromPixels(pw, ph, buffer.data(), scale);
+    bool shaped = false;
+    if (frame && c.pw > 0 && c.ph > 0) {
+      texture = engine::Texture::fromPixels(c.pw, c.ph, c.rgba.data(), scale);
+      shaped = masks[i].mask != nullptr;
     } else {
       const engine::Rect rect{
-          static_cast<float>(left - width / 2), static_cast<float>(top - height / 2),
-          static_cast<float>(left + width / 2), static_cast<float>(top + height / 2)};
+          static_cast<float>(p.left - p.width / 2), static_cast<float>(p.top - p.height / 2),
+          static_cast<float>(p.left + p.width / 2), static_cast<float>(p.top + p.height / 2)};
       texture = engine::captureRect(*renderer, picture, rect);
     }
-    pieces.push_back(texture ? engine::Image::fromTexture(texture)
-                             : engine::Image::fromTexture(nullptr, width, height));
+    if (!texture) {
+      pieces.push_back(engine::Image::fromTexture(nullptr, static_cast<float>(p.width),
+                                                  static_cast<float>(p.height)));
+      continue;
+    }
+    auto image = engine::Image::fromTexture(texture);
+    if (!shaped && masks[i].mask) {
+      // Captured on its own: its pixels are shaped the way any picture's are.
+      if (auto masked = engine::applyMask(*texture, *masks[i].mask, image->width(), image->height()))
+        image = engine::Image::fromTexture(masked, image->width(), image->height());
+    } else if (!masks[i].mask && !masks[i].problem.empty()) {
+      // Without its mask the piece stays rectangular.
+      engine::log(masks[i].problem);
+    }
+    pieces.push_back(image);
   }
   return pieces;
+}
+
+PieceList capturePieces(const XmlNode& layout, const engine::DisplayObject& picture,
+                        const engine::Image* illustration) {
+  return cutPieces(readLayout(layout, ""), picture, illustration, {});
 }
 
 void PuzzleCreator::create(const engine::SceneParams& params) {
@@ -197,28 +286,34 @@ void PuzzleCreator::show(engine::Phase phase, const engine::SceneParams&) {
   opts.time = 300;
   opts.params.set("pieces", pPieces);
   opts.params.set("layout", layoutFileName(pColumns, pRows));
+  opts.params.set("layoutFile", pLayout);
   opts.params.set("puzzleId", pPuzzleId);
   pPieces.clear();
+  pLayout.reset();
   scenes.gotoScene("puzzle", std::move(opts));
 }
 
 void PuzzleCreator::createPuzzle() {
   pPieces.clear();
   // The board reports a missing layout; here it only means there is nothing to cut.
-  auto doc =
-      XMLParser::newParser().readFile(std::string(kLayoutsPath) + layoutFileName(pColumns, pRows));
-  const XmlNode* layout = doc ? doc.document->first("layout") : nullptr;
-  if (!layout) return;
+  pLayout = readLayoutFile(layoutFileName(pColumns, pRows));
+  if (!pLayout) return;
+  // The masks are read while the picture's file is decoded.
+  PieceMasks masks(*pLayout);
   // The cutter's own group at the content area's top-left corner: no canvas offset.
   auto frame = engine::Group::create();
   view->insert(frame);
   auto picture = drawPuzzlePicture(pPuzzleId, frame);
-  pPieces = capturePieces(
-      *layout, *frame,
-      pPuzzleId == "custom" ? nullptr : dynamic_cast<const engine::Image*>(picture.get()));
+  pPieces = cutPieces(
+      *pLayout, *frame,
+      pPuzzleId == "custom" ? nullptr : dynamic_cast<const engine::Image*>(picture.get()),
+      masks.take());
   frame->removeSelf();
 }
 
-void PuzzleCreator::destroy() { pPieces.clear(); }
+void PuzzleCreator::destroy() {
+  pPieces.clear();
+  pLayout.reset();
+}
 
 }  // namespace fabula

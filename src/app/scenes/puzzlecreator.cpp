@@ -23,10 +23,14 @@ namespace fabula {
 
 namespace {
 
+// The work is a few megabytes of pixels: beyond a few threads, starting them costs more than
+// they save.
+constexpr size_t kMostThreads = 4;
+
 // Runs job(0) .. job(count - 1) on this thread and up to all but one of the other cores.
 void onCores(size_t count, const std::function<void(size_t)>& job) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t helpers = std::min({cores, count, size_t{8}}) - (count > 0 ? 1 : 0);
+  const size_t helpers = std::min({cores, count, kMostThreads}) - (count > 0 ? 1 : 0);
   std::atomic<size_t> next{0};
   const auto work = [&] {
     for (size_t i = next++; i < count; i = next++) job(i);
@@ -77,24 +81,76 @@ engine::ObjectPtr drawPuzzlePicture(const std::string& puzzleId, const engine::G
   return picture;
 }
 
-// The frame's pixels at device resolution composed on the CPU from an illustration's decoded
-// pixels (stretched over the whole frame), when the file has not gone to the GPU yet; this
-// spares drawing and reading back the frame. Nothing when the pixels are not at hand or the
-// picture would shrink to under half, where plain bilinear filtering would alias.
 namespace {
-std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, float scale) {
-  if (!illustration.texture()) return std::nullopt;
-  auto src = engine::readPixels(*illustration.texture());
-  if (!src || src->w <= 0 || src->h <= 0) return std::nullopt;
-  const int fw = static_cast<int>(std::lround(kPictureWidth * scale));
-  const int fh = static_cast<int>(std::lround(kPictureHeight * scale));
-  if (src->w == fw && src->h == fh) return src;
-  if (fw * 2 < src->w || fh * 2 < src->h) return std::nullopt;
-  // Bilinear, pixel centres on pixel centres, weights in 1/256.
+
+// The frame's pixels on the device pixel grid, as rows of a source picture: the tale
+// illustration's decoded pixels stretched over the frame (bilinear, pixel centres on pixel
+// centres, weights in 1/256), or the frame drawn and read back, as it is. A piece reads only
+// its own rectangle, so no frame-sized copy is ever made.
+class FrameSource {
+ public:
+  // Reads `count` pixels of source row y from column x as RGBA bytes.
+  using ReadRow = std::function<void(int y, int x, int count, uint8_t* out)>;
+
+  FrameSource(ReadRow read, int sourceW, int sourceH, int frameW, int frameH)
+      : w(frameW), h(frameH), pRead(std::move(read)) {
+    pPlain = sourceW == frameW && sourceH == frameH;
+    if (!pPlain) {
+      pCols = taps(frameW, sourceW);
+      pRows = taps(frameH, sourceH);
+    }
+  }
+
+  // Frame pixels [x0, x0 + count) of rows [y0, y0 + rows) into `out`, a row every `pitch` bytes.
+  void copy(int x0, int count, int y0, int rows, uint8_t* out, int pitch) const {
+    if (pPlain) {
+      for (int y = 0; y < rows; ++y) pRead(y0 + y, x0, count, out + static_cast<size_t>(y) * pitch);
+      return;
+    }
+    // The source columns these pixels need, and two source rows of them at a time.
+    const int from = pCols[static_cast<size_t>(x0)].i0;
+    const int to = pCols[static_cast<size_t>(x0 + count - 1)].i1 + 1;
+    const size_t bytes = static_cast<size_t>(to - from) * 4;
+    std::vector<uint8_t> a(bytes), b(bytes);
+    std::vector<int> row(bytes);
+    int aY = -1, bY = -1;
+    for (int y = 0; y < rows; ++y) {
+      const Tap& r = pRows[static_cast<size_t>(y0 + y)];
+      if (aY != r.i0) {
+        if (bY == r.i0) {
+          std::swap(a, b);
+          std::swap(aY, bY);
+        } else {
+          pRead(r.i0, from, to - from, a.data());
+          aY = r.i0;
+        }
+      }
+      if (bY != r.i1) {
+        if (r.i1 == aY)
+          b = a;
+        else
+          pRead(r.i1, from, to - from, b.data());
+        bY = r.i1;
+      }
+      for (size_t k = 0; k < bytes; ++k) row[k] = a[k] * (256 - r.w) + b[k] * r.w;
+      uint8_t* o = out + static_cast<size_t>(y) * pitch;
+      for (int x = 0; x < count; ++x) {
+        const Tap& c = pCols[static_cast<size_t>(x0 + x)];
+        const int* p0 = &row[static_cast<size_t>(c.i0 - from) * 4];
+        const int* p1 = &row[static_cast<size_t>(c.i1 - from) * 4];
+        for (int ch = 0; ch < 4; ++ch)
+          o[x * 4 + ch] = static_cast<uint8_t>((p0[ch] * (256 - c.w) + p1[ch] * c.w + 32768) >> 16);
+      }
+    }
+  }
+
+  const int w, h;
+
+ private:
   struct Tap {
     int i0, i1, w;
   };
-  const auto taps = [](int out, int in) {
+  static std::vector<Tap> taps(int out, int in) {
     std::vector<Tap> t(static_cast<size_t>(out));
     const double step = static_cast<double>(in) / out;
     for (int k = 0; k < out; ++k) {
@@ -104,33 +160,42 @@ std::optional<engine::Pixels> composeFrame(const engine::Image& illustration, fl
                                    static_cast<int>(std::lround((c - i0) * 256))};
     }
     return t;
-  };
-  const auto cols = taps(fw, src->w), rows = taps(fh, src->h);
-  engine::Pixels out;
-  out.w = fw;
-  out.h = fh;
-  out.rgba.resize(static_cast<size_t>(fw) * fh * 4);
-  // Bands of rows side by side; each output pixel is computed the same way whatever the band.
-  constexpr int kBand = 64;
-  onCores(static_cast<size_t>((fh + kBand - 1) / kBand), [&](size_t band) {
-  std::vector<int> row(static_cast<size_t>(src->w) * 4);
-  const int fromY = static_cast<int>(band) * kBand, toY = std::min(fh, fromY + kBand);
-  for (int y = fromY; y < toY; ++y) {
-    const Tap& r = rows[static_cast<size_t>(y)];
-    const uint8_t* a = src->at(0, r.i0);
-    const uint8_t* b = src->at(0, r.i1);
-    for (size_t k = 0; k < row.size(); ++k) row[k] = a[k] * (256 - r.w) + b[k] * r.w;
-    uint8_t* o = &out.rgba[static_cast<size_t>(y) * fw * 4];
-    for (int x = 0; x < fw; ++x) {
-      const Tap& c = cols[static_cast<size_t>(x)];
-      const int* p0 = &row[static_cast<size_t>(c.i0) * 4];
-      const int* p1 = &row[static_cast<size_t>(c.i1) * 4];
-      for (int ch = 0; ch < 4; ++ch)
-        o[x * 4 + ch] = static_cast<uint8_t>((p0[ch] * (256 - c.w) + p1[ch] * c.w + 32768) >> 16);
-    }
   }
-  });
-  return out;
+
+  ReadRow pRead;
+  bool pPlain = true;
+  std::vector<Tap> pCols, pRows;
+};
+
+// Rows of pixels already read whole.
+FrameSource::ReadRow fromPixels(engine::Pixels pixels) {
+  auto held = std::make_shared<engine::Pixels>(std::move(pixels));
+  return [held](int y, int x, int count, uint8_t* out) {
+    std::memcpy(out, held->at(x, y), static_cast<size_t>(count) * 4);
+  };
+}
+
+// The illustration's decoded pixels, while they have not gone to the GPU; this spares drawing
+// and reading back the frame. Nothing when they are not at hand or the picture would shrink to
+// under half, where plain bilinear filtering would alias.
+std::optional<FrameSource> illustrationSource(const engine::Image& illustration, float scale) {
+  const engine::TexturePtr texture = illustration.texture();
+  if (!texture || !texture->cpuPixels()) return std::nullopt;
+  const int sw = texture->pixelWidth(), sh = texture->pixelHeight();
+  if (sw <= 0 || sh <= 0) return std::nullopt;
+  const int fw = static_cast<int>(std::lround(kPictureWidth * scale));
+  const int fh = static_cast<int>(std::lround(kPictureHeight * scale));
+  if (fw * 2 < sw || fh * 2 < sh) return std::nullopt;
+  std::vector<uint8_t> probe(static_cast<size_t>(sw) * 4);
+  if (engine::readPixelRow(*texture, 0, 0, sw, probe.data())) {
+    return FrameSource([texture](int y, int x, int count,
+                                 uint8_t* out) { engine::readPixelRow(*texture, y, x, count, out); },
+                       sw, sh, fw, fh);
+  }
+  // A form only a whole read converts.
+  auto whole = engine::readPixels(*texture);
+  if (!whole || whole->w != sw || whole->h != sh) return std::nullopt;
+  return FrameSource(fromPixels(std::move(*whole)), sw, sh, fw, fh);
 }
 
 }  // namespace
@@ -141,7 +206,7 @@ PieceMasks::PieceMasks(const LayoutFile& layout) : pRead(layout.pieces.size()) {
     files.push_back(piece.usable ? engine::folders().path(engine::Folder::Resource, piece.maskFile)
                                  : std::string());
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const size_t threads = std::min({cores, files.size(), size_t{8}});
+  const size_t threads = std::min({cores, files.size(), kMostThreads});
   auto next = std::make_shared<std::atomic<size_t>>(0);
   for (size_t t = 0; t < threads; ++t)
     pThreads.emplace_back([this, next, files] {
@@ -179,16 +244,20 @@ PieceList cutPieces(const LayoutFile& layout, const engine::DisplayObject& pictu
   const float scale = renderer->viewScale() > 0 ? renderer->viewScale() : 1;
   const engine::Rect frameRect{0, 0, static_cast<float>(kPictureWidth),
                                static_cast<float>(kPictureHeight)};
-  std::optional<engine::Pixels> frame =
-      illustration ? composeFrame(*illustration, scale) : std::nullopt;
+  std::optional<FrameSource> frame =
+      illustration ? illustrationSource(*illustration, scale) : std::nullopt;
   if (!frame) {
     auto frameTexture = engine::captureRect(*renderer, picture, frameRect);
-    if (frameTexture) frame = engine::readPixels(*frameTexture);
+    auto pixels = frameTexture ? engine::readPixels(*frameTexture) : std::nullopt;
+    if (pixels) {
+      const int w = pixels->w, h = pixels->h;
+      frame.emplace(fromPixels(std::move(*pixels)), w, h, w, h);
+    }
   }
   struct Cut {
     bool fits = false;
     int pw = 0, ph = 0, x0 = 0, y0 = 0;
-    std::vector<uint8_t> rgba;
+    engine::PixelCanvas pixels;
   };
   const size_t n = layout.pieces.size();
   std::vector<Cut> cuts(n);
@@ -211,22 +280,26 @@ PieceList cutPieces(const LayoutFile& layout, const engine::DisplayObject& pictu
     onCores(n, [&](size_t i) {
       Cut& c = cuts[i];
       if (!c.fits || c.pw <= 0 || c.ph <= 0) return;
-      c.rgba.assign(static_cast<size_t>(c.pw) * c.ph * 4, 0);
+      c.pixels = engine::PixelCanvas(c.pw, c.ph);
+      if (c.pixels.empty()) return;
       // Only the part inside the frame has pixels; the rest stays transparent.
       const int fromX = std::max(0, c.x0), toX = std::min(frame->w, c.x0 + c.pw);
-      for (int y = std::max(0, c.y0); y < std::min(frame->h, c.y0 + c.ph) && fromX < toX; ++y)
-        std::memcpy(&c.rgba[(static_cast<size_t>(y - c.y0) * c.pw + (fromX - c.x0)) * 4],
-                    frame->at(fromX, y), static_cast<size_t>(toX - fromX) * 4);
+      const int fromY = std::max(0, c.y0), toY = std::min(frame->h, c.y0 + c.ph);
+      if (fromX < toX && fromY < toY)
+        frame->copy(fromX, toX - fromX, fromY, toY - fromY,
+                    c.pixels.row(fromY - c.y0) + static_cast<size_t>(fromX - c.x0) * 4,
+                    c.pixels.pitch());
       // The mask lies at one mask pixel per canvas unit over the piece's canvas size.
       if (masks[i].mask)
-        engine::maskPixels(c.rgba.data(), c.pw, c.ph, *masks[i].mask,
-                           static_cast<float>(c.pw) / scale, static_cast<float>(c.ph) / scale);
+        engine::maskPixels(c.pixels.row(0), c.pw, c.ph, *masks[i].mask,
+                           static_cast<float>(c.pw) / scale, static_cast<float>(c.ph) / scale, {},
+                           c.pixels.pitch());
     });
   }
   pieces.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const LayoutPiece& p = layout.pieces[i];
-    const Cut& c = cuts[i];
+    Cut& c = cuts[i];
     if (!c.fits) {
       const bool sized = std::abs(p.width) <= limit && std::abs(p.height) <= limit;
       pieces.push_back(engine::Image::fromTexture(nullptr, sized ? static_cast<float>(p.width) : 0,
@@ -236,7 +309,7 @@ PieceList cutPieces(const LayoutFile& layout, const engine::DisplayObject& pictu
     engine::TexturePtr texture;
     bool shaped = false;
     if (frame && c.pw > 0 && c.ph > 0) {
-      texture = engine::Texture::fromPixels(c.pw, c.ph, c.rgba.data(), scale);
+      texture = c.pixels.toTexture(scale);
       shaped = masks[i].mask != nullptr;
     } else {
       const engine::Rect rect{

@@ -140,6 +140,26 @@ std::shared_ptr<Mask> Mask::read(const std::string& path, std::string* problem) 
   if (!raw)
     return fail(fileExists(path) ? "Image: cannot read the mask " + path + ": " + IMG_GetError()
                                  : "Image: mask not found: " + path);
+  // Greyscale masks decode to 8-bit palette pixels: the palette gives their colours directly,
+  // as SDL's general conversion would at several times the cost.
+  const SDL_Palette* palette = raw->format->palette;
+  if (palette && raw->format->BytesPerPixel == 1 && !SDL_HasColorKey(raw) && !SDL_MUSTLOCK(raw)) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(raw->w) * raw->h * 4);
+    uint8_t* o = rgba.data();
+    for (int y = 0; y < raw->h; ++y) {
+      const uint8_t* in = static_cast<const uint8_t*>(raw->pixels) + static_cast<size_t>(y) * raw->pitch;
+      for (int x = 0; x < raw->w; ++x, o += 4) {
+        const SDL_Color c = in[x] < palette->ncolors ? palette->colors[in[x]] : SDL_Color{0, 0, 0, 255};
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
+    }
+    auto m = fromPixels(raw->w, raw->h, rgba.data());
+    SDL_FreeSurface(raw);
+    return m;
+  }
   SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   if (!s) return fail("Image: cannot read the mask " + path);
@@ -186,11 +206,11 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
 }
 
 void maskPixels(uint8_t* rgba, int w, int h, const Mask& mask, float width, float height,
-                const MaskPlacement& placement) {
+                const MaskPlacement& placement, int pitch) {
   if (!rgba || w <= 0 || h <= 0 || width <= 0 || height <= 0 || placement.xScale <= 0 ||
       placement.yScale <= 0)
     return;
-  maskAlpha(rgba, w, h, w * 4, 3, mask, width, height, placement);
+  maskAlpha(rgba, w, h, pitch > 0 ? pitch : w * 4, 3, mask, width, height, placement);
 }
 
 ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask,

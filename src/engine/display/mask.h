@@ -63,8 +63,9 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
 // The same on RGBA bytes (4 per pixel, rows top to bottom, w × h) in place: their alpha
 // multiplied by the mask, the pixels covering width × height content units. Safe on any
 // thread; it gives exactly the pixels applyMask gives.
+// `pitch` is the bytes from one row to the next, 0 for w × 4.
 void maskPixels(uint8_t* rgba, int w, int h, const Mask& mask, float width, float height,
-                const MaskPlacement& placement = {});
+                const MaskPlacement& placement = {}, int pitch = 0);
 
 // The object as drawn, captured at device resolution over its content bounds and masked
 // there (the mask centred on those bounds): a new image anchored at its top-left corner

@@ -78,7 +78,7 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
   auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + name);
   if (!doc) return 1;
   const fabula::XmlNode& layoutNode = *doc.document->first("layout");
-  std::vector<double> read, cut, oneByOne, bare;
+  std::vector<double> read, decode, wait, pieceCut, cut, oneByOne, bare;
   const float scale = r->viewScale() > 0 ? r->viewScale() : 1;
   for (int i = 0; i < runs + 1; ++i) {
     // What the cutter does: the layout, the masks read while the picture is decoded, the cut.
@@ -90,8 +90,15 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
       fabula::PieceMasks masks(*layout);
       auto frame = engine::Group::create();
       engine::runtime().scenes().stage()->insert(frame);
+      const auto d0 = Clock_::now();
       auto picture = fabula::drawPuzzlePicture("12", frame);
-      pieces = fabula::cutPieces(*layout, *frame, dynamic_cast<const engine::Image*>(picture.get()), masks.take());
+      const auto d1 = Clock_::now();
+      auto read = masks.take();
+      const auto d2 = Clock_::now();
+      pieces = fabula::cutPieces(*layout, *frame, dynamic_cast<const engine::Image*>(picture.get()), std::move(read));
+      decode.push_back(ms(d0, d1));
+      wait.push_back(ms(d1, d2));
+      pieceCut.push_back(ms(d2, Clock_::now()));
       frame->removeSelf();
     }
     auto t2 = Clock_::now();
@@ -130,6 +137,9 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
     auto t6 = Clock_::now();
     if (bytes == 0) return 1;
     if (i == 0) {
+      decode.clear();
+      wait.clear();
+      pieceCut.clear();
       std::printf("cut %-9s (%s) %dx%d first run (files decoded) %.2f ms\n", backend.c_str(), r->backendName().c_str(), w,
                   h, ms(t0, t2));
       continue;
@@ -139,10 +149,10 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
     oneByOne.push_back(ms(t3, t4));
     bare.push_back(ms(t5, t6));
   }
-  const Stats l = stats(read), c = stats(cut), o = stats(oneByOne), b = stats(bare);
-  std::printf("cut %-9s (%s) %dx%d level 5, %u cores: layout file median %.2f ms | picture + masks + 35 pieces median %.2f ms p99 %.2f ms best %.2f ms (target <= %s) | one by one on one thread median %.2f ms best %.2f ms | bare copy of the pieces' pixels median %.3f ms, ratio %.1f\n",
+  const Stats l = stats(read), d = stats(decode), mw = stats(wait), pc = stats(pieceCut), c = stats(cut), o = stats(oneByOne), b = stats(bare);
+  std::printf("cut %-9s (%s) %dx%d level 5, %u cores: layout file median %.2f ms | picture + masks + 35 pieces median %.2f ms p99 %.2f ms best %.2f ms (target <= %s; of it medians: picture file decoded %.2f ms, then the masks' wait %.2f ms, the cut %.2f ms) | one by one on one thread median %.2f ms best %.2f ms | bare copy of the pieces' pixels median %.3f ms, ratio %.1f\n",
               backend.c_str(), r->backendName().c_str(), w, h, std::thread::hardware_concurrency(), l.median, c.median, c.p99,
-              c.best, w * h > 750 * 1334 ? "20" : "10", o.median, o.best, b.median, c.median / b.median);
+              c.best, w * h > 750 * 1334 ? "20" : "10", d.median, mw.median, pc.median, o.median, o.best, b.median, c.median / b.median);
   engine::runtime().shutdown();
   return 0;
 }

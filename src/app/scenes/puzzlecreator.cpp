@@ -27,7 +27,8 @@ namespace {
 // they save.
 constexpr size_t kMostThreads = 4;
 
-// Runs job(0) .. job(count - 1) on this thread and up to all but one of the other cores.
+// Runs job(0) .. job(count - 1) on this thread and up to kMostThreads - 1 others (fewer on a
+// machine with fewer cores), each taking the next job not yet taken.
 void onCores(size_t count, const std::function<void(size_t)>& job) {
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t helpers = std::min({cores, count, kMostThreads}) - (count > 0 ? 1 : 0);

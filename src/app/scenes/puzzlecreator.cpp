@@ -113,7 +113,7 @@ class FrameSource {
     const int to = pCols[static_cast<size_t>(x0 + count - 1)].i1 + 1;
     const size_t bytes = static_cast<size_t>(to - from) * 4;
     std::vector<uint8_t> a(bytes), b(bytes);
-    std::vector<int> row(bytes);
+    std::vector<uint16_t> row(bytes);  // at most 255 × 256: 16 bits hold it
     int aY = -1, bY = -1;
     for (int y = 0; y < rows; ++y) {
       const Tap& r = pRows[static_cast<size_t>(y0 + y)];
@@ -133,12 +133,13 @@ class FrameSource {
           pRead(r.i1, from, to - from, b.data());
         bY = r.i1;
       }
-      for (size_t k = 0; k < bytes; ++k) row[k] = a[k] * (256 - r.w) + b[k] * r.w;
+      const uint16_t wa = static_cast<uint16_t>(256 - r.w), wb = static_cast<uint16_t>(r.w);
+      for (size_t k = 0; k < bytes; ++k) row[k] = static_cast<uint16_t>(a[k] * wa + b[k] * wb);
       uint8_t* o = out + static_cast<size_t>(y) * pitch;
       for (int x = 0; x < count; ++x) {
         const Tap& c = pCols[static_cast<size_t>(x0 + x)];
-        const int* p0 = &row[static_cast<size_t>(c.i0 - from) * 4];
-        const int* p1 = &row[static_cast<size_t>(c.i1 - from) * 4];
+        const uint16_t* p0 = &row[static_cast<size_t>(c.i0 - from) * 4];
+        const uint16_t* p1 = &row[static_cast<size_t>(c.i1 - from) * 4];
         for (int ch = 0; ch < 4; ++ch)
           o[x * 4 + ch] = static_cast<uint8_t>((p0[ch] * (256 - c.w) + p1[ch] * c.w + 32768) >> 16);
       }

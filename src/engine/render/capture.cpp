@@ -52,6 +52,18 @@ void plainRow(const SDL_Surface* s, int y, int x0, int count, uint8_t* o) {
   const bool alpha = f->Amask != 0;
   const uint8_t* in = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch +
                      static_cast<size_t>(x0) * kBytes;
+  if constexpr (kBytes == 3) {
+    // Bytes already in RGB order (JPEG's): a plain copy the compiler can widen.
+    if (SDL_BYTEORDER == SDL_LIL_ENDIAN && rs == 0 && gs == 8 && bs == 16) {
+      for (int x = 0; x < count; ++x) {
+        o[x * 4] = in[x * 3];
+        o[x * 4 + 1] = in[x * 3 + 1];
+        o[x * 4 + 2] = in[x * 3 + 2];
+        o[x * 4 + 3] = 255;
+      }
+      return;
+    }
+  }
   for (int x = 0; x < count; ++x, in += kBytes, o += 4) {
     Uint32 v;
     if constexpr (kBytes == 4)

@@ -1,7 +1,10 @@
 // The cutter's pieces, cut and shaped side by side on the cores, against the same pieces cut
 // one by one and shaped by the board's mask function: byte for byte the same, on a screen of
 // one device pixel per unit and one where the picture is resampled, from the illustration's
-// pixels and from the frame drawn and read back.
+// pixels and from the frame drawn and read back; and the unshaped pieces against the
+// illustration stretched over the frame, written out plainly.
+#include <array>
+
 #include "app/scenes/puzzlecreator.h"
 #include "engine/render/capture.h"
 #include "support.h"
@@ -54,6 +57,71 @@ TEST_P(CutterPixels, MatchTheOneByOneCut) {
     EXPECT_GT(hidden, 0u);
   }
   frame->removeSelf();
+}
+
+// The frame as the illustration stretched over it, written out plainly: bilinear, pixel centres
+// on pixel centres, weights in 1/256 rounded, the rows blended first.
+engine::Pixels stretched(const engine::Pixels& src, int fw, int fh) {
+  const auto tap = [](int k, int out, int in) {
+    const double c = std::clamp((k + 0.5) * in / out - 0.5, 0.0, in - 1.0);
+    const int i0 = static_cast<int>(c);
+    return std::array<int, 3>{i0, std::min(i0 + 1, in - 1), static_cast<int>(std::lround((c - i0) * 256))};
+  };
+  engine::Pixels out;
+  out.w = fw;
+  out.h = fh;
+  out.rgba.resize(static_cast<size_t>(fw) * fh * 4);
+  for (int y = 0; y < fh; ++y) {
+    const auto [r0, r1, rw] = tap(y, fh, src.h);
+    for (int x = 0; x < fw; ++x) {
+      const auto [c0, c1, cw] = tap(x, fw, src.w);
+      for (int ch = 0; ch < 4; ++ch) {
+        const int left = src.at(c0, r0)[ch] * (256 - rw) + src.at(c0, r1)[ch] * rw;
+        const int right = src.at(c1, r0)[ch] * (256 - rw) + src.at(c1, r1)[ch] * rw;
+        out.rgba[(static_cast<size_t>(y) * fw + x) * 4 + ch] =
+            static_cast<uint8_t>((left * (256 - cw) + right * cw + 32768) >> 16);
+      }
+    }
+  }
+  return out;
+}
+
+TEST_P(CutterPixels, UnshapedPiecesAreTheStretchedIllustrationsRectangles) {
+  const auto& c = GetParam();
+  if (!c.fromIllustration) GTEST_SKIP() << "about the illustration's pixels";
+  start(c.deviceW, c.deviceH);
+  auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + "layout5x7.xml");
+  ASSERT_TRUE(doc);
+  const auto layout = fabula::readLayout(*doc.document->first("layout"), "layout5x7.xml");
+  auto frame = engine::Group::create();
+  auto picture = fabula::drawPuzzlePicture("12", frame);
+  const auto* illustration = dynamic_cast<const engine::Image*>(picture.get());
+  ASSERT_TRUE(illustration && illustration->texture());
+  const auto source = engine::readPixels(*illustration->texture());
+  ASSERT_TRUE(source);
+  const float scale = engine::displayConfig().pixelScale;
+  const int fw = static_cast<int>(std::lround(fabula::kPictureWidth * scale));
+  const int fh = static_cast<int>(std::lround(fabula::kPictureHeight * scale));
+  const engine::Pixels whole = stretched(*source, fw, fh);
+  const fabula::PieceList pieces = fabula::capturePieces(*doc.document->first("layout"), *frame, illustration);
+  ASSERT_EQ(pieces.size(), layout.pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE("piece " + std::to_string(i + 1));
+    const auto& p = layout.pieces[i];
+    const auto got = engine::readPixels(*pieces[i]->texture());
+    ASSERT_TRUE(got);
+    const int x0 = static_cast<int>(std::lround((p.left - p.width / 2) * scale));
+    const int y0 = static_cast<int>(std::lround((p.top - p.height / 2) * scale));
+    size_t wrong = 0;
+    for (int y = 0; y < got->h; ++y)
+      for (int x = 0; x < got->w; ++x) {
+        const bool inside = x0 + x >= 0 && x0 + x < fw && y0 + y >= 0 && y0 + y < fh;
+        const uint8_t* want = inside ? whole.at(x0 + x, y0 + y) : nullptr;
+        const uint8_t* have = got->at(x, y);
+        for (int ch = 0; ch < 4; ++ch) wrong += have[ch] != (want ? want[ch] : 0);
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, CutterPixels,

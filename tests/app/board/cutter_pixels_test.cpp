@@ -86,10 +86,10 @@ engine::Pixels stretched(const engine::Pixels& src, int fw, int fh) {
   return out;
 }
 
-TEST_P(CutterPixels, UnshapedPiecesAreTheStretchedIllustrationsRectangles) {
-  const auto& c = GetParam();
-  if (!c.fromIllustration) GTEST_SKIP() << "about the illustration's pixels";
-  start(c.deviceW, c.deviceH);
+class StretchedPixels : public BoardTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(StretchedPixels, UnshapedPiecesAreTheStretchedIllustrationsRectangles) {
+  start(GetParam().first, GetParam().second);
   auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + "layout5x7.xml");
   ASSERT_TRUE(doc);
   const auto layout = fabula::readLayout(*doc.document->first("layout"), "layout5x7.xml");
@@ -127,5 +127,9 @@ TEST_P(CutterPixels, UnshapedPiecesAreTheStretchedIllustrationsRectangles) {
 INSTANTIATE_TEST_SUITE_P(Screens, CutterPixels,
                          ::testing::Values(CutCase{750, 1334, true}, CutCase{1536, 2048, true},
                                            CutCase{750, 1334, false}, CutCase{1536, 2048, false}));
+
+// One device pixel per unit (a plain copy) and 1.6 (the "@2x" file stretched down).
+INSTANTIATE_TEST_SUITE_P(Screens, StretchedPixels,
+                         ::testing::Values(std::pair{750, 1334}, std::pair{1536, 2048}));
 
 }  // namespace

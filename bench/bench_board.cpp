@@ -1,5 +1,6 @@
-// The jigsaw board's costs. "cut": the piece cutter for level 5 (draw the illustration,
-// capture 35 pieces at device resolution) plus masking each piece once. "frame": the board at
+// The jigsaw board's costs. "cut": the piece cutter for level 5 (read the masks, decode and draw
+// the illustration, cut and shape 35 pieces at device resolution), beside the same pieces cut
+// one by one and a bare copy of their pixels. "frame": the board at
 // level 5 while a piece is dragged over it and the tray re-lays: the update step (touch and
 // engine step) and the whole frame with drawing, on the software or the OpenGL renderer.
 #include <SDL.h>
@@ -9,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/core/booksystem/config.h"
@@ -28,11 +31,11 @@ using Clock_ = std::chrono::steady_clock;
 namespace {
 
 struct Stats {
-  double median, p99;
+  double median, p99, best;
 };
 Stats stats(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(std::ceil(v.size() * 0.99)) - 1)]};
+  return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(std::ceil(v.size() * 0.99)) - 1)], v.front()};
 }
 double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
 
@@ -71,39 +74,85 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
   auto r = makeRenderer(backend, w, h);
   if (!r) return 1;
   setUpApp();
-  auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + "layout5x7.xml");
+  const std::string name = fabula::layoutFileName(5, 7);
+  auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + name);
   if (!doc) return 1;
-  const fabula::XmlNode& layout = *doc.document->first("layout");
-  std::vector<double> load, cut, mask, total;
+  const fabula::XmlNode& layoutNode = *doc.document->first("layout");
+  std::vector<double> read, decode, wait, pieceCut, cut, oneByOne, bare;
+  const float scale = r->viewScale() > 0 ? r->viewScale() : 1;
   for (int i = 0; i < runs + 1; ++i) {
+    // What the cutter does: the layout, the masks read while the picture is decoded, the cut.
     auto t0 = Clock_::now();
-    auto frame = engine::Group::create();
-    engine::runtime().scenes().stage()->insert(frame);
-    auto picture = fabula::drawPuzzlePicture("12", frame);
-    auto tp = Clock_::now();
-    auto pieces = fabula::capturePieces(layout, *frame, dynamic_cast<const engine::Image*>(picture.get()));
-    frame->removeSelf();
+    auto layout = fabula::readLayoutFile(name);
     auto t1 = Clock_::now();
-    for (size_t k = 0; k < pieces.size(); ++k)
-      pieces[k] = fabula::maskedPiece(pieces[k], "resource/puzzle/masks/5x7/mask" + std::to_string(k + 1) + ".png");
+    fabula::PieceList pieces;
+    {
+      fabula::PieceMasks masks(*layout);
+      auto frame = engine::Group::create();
+      engine::runtime().scenes().stage()->insert(frame);
+      const auto d0 = Clock_::now();
+      auto picture = fabula::drawPuzzlePicture("12", frame);
+      const auto d1 = Clock_::now();
+      auto read = masks.take();
+      const auto d2 = Clock_::now();
+      pieces = fabula::cutPieces(*layout, *frame, dynamic_cast<const engine::Image*>(picture.get()), std::move(read));
+      decode.push_back(ms(d0, d1));
+      wait.push_back(ms(d1, d2));
+      pieceCut.push_back(ms(d2, Clock_::now()));
+      frame->removeSelf();
+    }
     auto t2 = Clock_::now();
     if (pieces.size() != 35) {
       std::printf("cut: %zu pieces instead of 35\n", pieces.size());
       return 1;
     }
+    // The same pieces one by one on this thread: the frame's pieces, then each mask file.
+    auto t3 = Clock_::now();
+    {
+      auto frame = engine::Group::create();
+      engine::runtime().scenes().stage()->insert(frame);
+      auto picture = fabula::drawPuzzlePicture("12", frame);
+      auto plain = fabula::capturePieces(layoutNode, *frame, dynamic_cast<const engine::Image*>(picture.get()));
+      frame->removeSelf();
+      for (size_t k = 0; k < plain.size(); ++k) plain[k] = fabula::maskedPiece(plain[k], layout->pieces[k].maskFile);
+    }
+    auto t4 = Clock_::now();
+    // The floor: the pieces' pixels copied out of a frame already in memory.
+    const int fw = static_cast<int>(std::lround(fabula::kPictureWidth * scale));
+    const int fh = static_cast<int>(std::lround(fabula::kPictureHeight * scale));
+    std::vector<uint8_t> frame(static_cast<size_t>(fw) * fh * 4, static_cast<uint8_t>(i));
+    auto t5 = Clock_::now();
+    size_t bytes = 0;
+    for (const auto& p : layout->pieces) {
+      const int pw = static_cast<int>(std::lround(p.width * scale)), ph = static_cast<int>(std::lround(p.height * scale));
+      const int x0 = std::clamp(static_cast<int>(std::lround((p.left - p.width / 2) * scale)), 0, fw);
+      const int y0 = std::clamp(static_cast<int>(std::lround((p.top - p.height / 2) * scale)), 0, fh);
+      std::vector<uint8_t> piece(static_cast<size_t>(pw) * ph * 4);
+      const int cw = std::min(pw, fw - x0);
+      for (int y = 0; y < ph && y0 + y < fh; ++y)
+        std::memcpy(&piece[static_cast<size_t>(y) * pw * 4], &frame[(static_cast<size_t>(y0 + y) * fw + x0) * 4],
+                    static_cast<size_t>(cw) * 4);
+      bytes += piece.size() + piece[piece.size() / 2];
+    }
+    auto t6 = Clock_::now();
+    if (bytes == 0) return 1;
     if (i == 0) {
+      decode.clear();
+      wait.clear();
+      pieceCut.clear();
       std::printf("cut %-9s (%s) %dx%d first run (files decoded) %.2f ms\n", backend.c_str(), r->backendName().c_str(), w,
                   h, ms(t0, t2));
       continue;
     }
-    load.push_back(ms(t0, tp));
-    cut.push_back(ms(tp, t1));
-    mask.push_back(ms(t1, t2));
-    total.push_back(ms(t0, t2));
+    read.push_back(ms(t0, t1));
+    cut.push_back(ms(t1, t2));
+    oneByOne.push_back(ms(t3, t4));
+    bare.push_back(ms(t5, t6));
   }
-  const Stats l = stats(load), c = stats(cut), m = stats(mask), t = stats(total);
-  std::printf("cut %-9s (%s) %dx%d level 5: picture file median %.2f ms | capture median %.2f ms | masks median %.2f ms | together median %.2f ms p99 %.2f ms (target <= 20)\n",
-              backend.c_str(), r->backendName().c_str(), w, h, l.median, c.median, m.median, t.median, t.p99);
+  const Stats l = stats(read), d = stats(decode), mw = stats(wait), pc = stats(pieceCut), c = stats(cut), o = stats(oneByOne), b = stats(bare);
+  std::printf("cut %-9s (%s) %dx%d level 5, %u cores: layout file median %.2f ms | picture + masks + 35 pieces median %.2f ms p99 %.2f ms best %.2f ms (target <= %s; of it medians: picture file decoded %.2f ms, then the masks' wait %.2f ms, the cut %.2f ms) | one by one on one thread median %.2f ms best %.2f ms | bare copy of the pieces' pixels median %.3f ms, ratio %.1f\n",
+              backend.c_str(), r->backendName().c_str(), w, h, std::thread::hardware_concurrency(), l.median, c.median, c.p99,
+              c.best, w * h > 750 * 1334 ? "20" : "10", d.median, mw.median, pc.median, o.median, o.best, b.median, c.median / b.median);
   engine::runtime().shutdown();
   return 0;
 }
@@ -120,7 +169,7 @@ int benchFrame(const std::string& backend, int frames, int w, int h) {
   rt.scenes().gotoScene("puzzlecreator", o);
   for (int i = 0; i < 60; ++i) rt.advanceFrame();
   auto* board = dynamic_cast<fabula::PuzzleScene*>(rt.scenes().getScene("puzzle").get());
-  if (!board || board->pPiecesList.size() != 35) {
+  if (!board || board->testPieces().size() != 35) {
     std::printf("frame: the board did not open\n");
     return 1;
   }
@@ -134,9 +183,9 @@ int benchFrame(const std::string& backend, int frames, int w, int h) {
     // on every move), drop it back over the tray (all the tray's tweens start again).
     auto t0 = Clock_::now();
     if (phase == 0) {
-      auto items = board->getSortedScrollItems();
+      const auto items = board->trayOrder();
       const auto views = board->testPieces();
-      held = views[items.front()->pId - 1].position;
+      held = views[static_cast<size_t>(items.front() - 1)].position;
       const auto p = toContent(held);
       engine::input().touch(engine::TouchPhase::Began, p.x, p.y);
     } else if (phase < 19) {

@@ -225,7 +225,7 @@ int memory() {
       [&] {
         auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(
             engine::runtime().scenes().getScene("puzzle"));
-        return b && !b->pInputBlocked && !engine::runtime().scenes().isTransitioning();
+        return b && !b->inputBlocked() && !engine::runtime().scenes().isTransitioning();
       },
       8000);
   auto board =

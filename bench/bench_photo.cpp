@@ -245,7 +245,7 @@ int benchMemory() {
       [] {
         auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(
             engine::runtime().scenes().getScene("puzzle"));
-        return b && !b->pInputBlocked && !engine::runtime().scenes().isTransitioning();
+        return b && !b->inputBlocked() && !engine::runtime().scenes().isTransitioning();
       },
       8000);
   s.wait(2000);

@@ -154,7 +154,7 @@ class JigsawEndToEnd : public ::testing::TestWithParam<Case> {
     ASSERT_TRUE(app->runUntil(
         [&] {
           auto b = app->scene<fabula::PuzzleScene>("puzzle");
-          return b && app->scenes().getSceneName("current") == "puzzle" && !b->pInputBlocked &&
+          return b && app->scenes().getSceneName("current") == "puzzle" && !b->inputBlocked() &&
                  !app->scenes().isTransitioning();
         },
         8000));

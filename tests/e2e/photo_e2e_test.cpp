@@ -143,18 +143,18 @@ class PhotoEndToEnd : public ::testing::TestWithParam<Device> {
     ASSERT_TRUE(app->runUntil(
         [&] {
           auto b = app->scene<fabula::PuzzleScene>("puzzle");
-          return b && app->scenes().getSceneName("current") == "puzzle" && !b->pInputBlocked &&
+          return b && app->scenes().getSceneName("current") == "puzzle" && !b->inputBlocked() &&
                  !app->scenes().isTransitioning();
         },
         8000));
     auto board = app->scene<fabula::PuzzleScene>("puzzle");
-    EXPECT_EQ(board->pOrientation, orientation);
-    EXPECT_FLOAT_EQ(board->pReference->rotation(), orientation == "horizontal" ? 90 : 0);
+    EXPECT_EQ(board->orientation(), orientation);
+    EXPECT_FLOAT_EQ(board->reference()->rotation(), orientation == "horizontal" ? 90 : 0);
     EXPECT_FALSE(app->find("bookbutton")) << "no book button for a photo";
     app->harness->wait(1600);  // the buttons turn half a second in, for a second
     if (orientation == "horizontal") {
       EXPECT_FLOAT_EQ(board->screenItem("backbutton")->pDisplayGroup->rotation(), 90);
-      EXPECT_FLOAT_EQ(board->pReferenceButtonGroup->rotation(), 90);
+      EXPECT_FLOAT_EQ(board->referenceButton()->rotation(), 90);
     }
     app->shot(prefix + "board");
     board->onReferenceButton();

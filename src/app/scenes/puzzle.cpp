@@ -28,15 +28,6 @@
 namespace fabula {
 namespace {
 
-// A layout number within the range it may take; the fallback when missing or refused.
-double number(const XmlNode* node, const char* key, engine::NumberRange range, double fallback = 0) {
-  return node ? boundedAttr(*node, key, range).value_or(fallback) : fallback;
-}
-
-// Rows and columns stay small enough that their product and the mask folder's name are sound.
-constexpr engine::NumberRange kGridSide{1, 100};
-constexpr engine::NumberRange kTrayScale{0.001, 100};
-
 // Piece scale at which a captured image shows its full canvas size: captures already
 // carry their device density, so one canvas unit per unit.
 constexpr float kFullScale = 1;
@@ -75,6 +66,10 @@ void PuzzleScene::create(const engine::SceneParams& params) {
   if (auto* any = params.find("pieces")) {
     if (auto* list = std::any_cast<PieceList>(any)) pPieceImages = *list;
   }
+  // The cutter hands on the layout it cut by; read here only when the board opens on its own.
+  if (auto* any = params.find("layoutFile")) {
+    if (auto* file = std::any_cast<LayoutFilePtr>(any)) pLayout = *file;
+  }
   pLevel = levelFromLayoutName(pLayoutName);
 
   const bool built = buildFromFile("resource/puzzle/puzzlescreen.xml", "resource/puzzle/");
@@ -104,15 +99,12 @@ void PuzzleScene::create(const engine::SceneParams& params) {
     pBoardGroup->insert(pBoxOverlay);
   }
 
-  const std::string layoutPath = std::string(kLayoutsPath) + pLayoutName;
-  auto doc = XMLParser::newParser().readFile(layoutPath);
-  const XmlNode* layout = doc ? doc.document->first("layout") : nullptr;
-  if (!layout) {
-    engine::log("[Puzzle] - Error: layout file missing or unreadable: " + layoutPath);
-  } else {
-    pLayoutDocument = doc.document;
-    preparePuzzle(*layout);
-  }
+  if (!pLayout || pLayout->name != pLayoutName) pLayout = readLayoutFile(pLayoutName);
+  if (!pLayout)
+    engine::log("[Puzzle] - Error: layout file missing or unreadable: " + std::string(kLayoutsPath) +
+                pLayoutName);
+  else
+    preparePuzzle();
 
   onTap("backbutton", [this] { onBackButton(); });
   onTap("restartbutton", [this] { onRestartButton(); });
@@ -176,20 +168,11 @@ void PuzzleScene::create(const engine::SceneParams& params) {
       engine::Lifetime(pAlive));
 }
 
-bool PuzzleScene::preparePuzzle(const XmlNode& layout) {
-  const XmlGroup puzzles = layout.child("puzzle");
-  if (puzzles.size() == 1) {
-    pPuzzleElement = puzzles[0];
-  } else {
+void PuzzleScene::preparePuzzle() {
+  pHasPuzzle = pLayout->puzzleElements == 1;
+  if (!pHasPuzzle)
     engine::log("[Puzzle] - Error: a layout needs exactly one puzzle element: " + pLayoutName);
-  }
-  const ReadingFile reading(std::string(kLayoutsPath) + pLayoutName);
-  const XmlNode* box = layout.first("piecesbox");
-  const double top = number(box, "@top", ranges::kPosition), left = number(box, "@left", ranges::kPosition) + 1;
-  const double width = number(box, "@width", ranges::kSize) - 1, height = number(box, "@height", ranges::kSize);
-  pTrayRect = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + width),
-               static_cast<float>(top + height)};
-  return pPuzzleElement != nullptr;
+  pTrayRect = pLayout->tray;
 }
 
 void PuzzleScene::show(engine::Phase phase, const engine::SceneParams&) {
@@ -200,18 +183,15 @@ void PuzzleScene::show(engine::Phase phase, const engine::SceneParams&) {
 }
 
 void PuzzleScene::nextPuzzle() {
-  if (!pPuzzleElement) return;
+  if (!pHasPuzzle) return;
   const ReadingFile reading(std::string(kLayoutsPath) + pLayoutName);
-  const XmlNodePtr outlines = pPuzzleElement->child("outlines").empty() ? nullptr : pPuzzleElement->child("outlines")[0];
   pOutline = std::make_shared<ImageItem>();
-  auto outline = pOutline->build("outlines", outlines, kLayoutsPath, engine::Folder::Resource, nullptr);
-  outline->setPosition(static_cast<float>(number(outlines.get(), "@left", ranges::kPosition)),
-                       static_cast<float>(number(outlines.get(), "@top", ranges::kPosition)));
+  auto outline = pOutline->build("outlines", pLayout->outline, kLayoutsPath, engine::Folder::Resource, nullptr);
+  outline->setPosition(static_cast<float>(pLayout->outlineLeft), static_cast<float>(pLayout->outlineTop));
   outline->setAlpha(static_cast<float>(kOutlineAlpha));
   outline->setHitTestable(false);
   pBoardGroup->insert(outline);
-  const double ow = number(outlines.get(), "@width", ranges::kSize, kPictureWidth);
-  const double oh = number(outlines.get(), "@height", ranges::kSize, kPictureHeight);
+  const double ow = pLayout->outlineWidth, oh = pLayout->outlineHeight;
 
   if (pPuzzleId == "custom") {
     pReference = engine::Image::create(engine::Folder::Temporary, "custom.jpg");
@@ -243,9 +223,8 @@ void PuzzleScene::nextPuzzle() {
 }
 
 void PuzzleScene::nextPuzzleStep2() {
-  const ReadingFile reading(std::string(kLayoutsPath) + pLayoutName);
-  pTrayScale = number(pPuzzleElement.get(), "@initscale", kTrayScale, 0.25);
-  pSlotPitch = number(pPuzzleElement.get(), "@piecewidth", ranges::kSize, 120);
+  pTrayScale = pLayout->trayScale;
+  pSlotPitch = pLayout->slotPitch;
 
   engine::ScrollViewOptions o;
   o.width = pTrayRect.width();
@@ -260,15 +239,8 @@ void PuzzleScene::nextPuzzleStep2() {
   pTray->setPosition(pTrayRect.xMin, pTrayRect.yMin);
   pBoardGroup->insert(pTray);
 
-  const double areaLeft = number(pPuzzleElement.get(), "@left", ranges::kPosition);
-  const double areaTop = number(pPuzzleElement.get(), "@top", ranges::kPosition);
-  const double areaWidth = number(pPuzzleElement.get(), "@width", ranges::kSize, kPictureWidth);
-  const double areaHeight = number(pPuzzleElement.get(), "@height", ranges::kSize, kPictureHeight);
-  const int rows = static_cast<int>(number(pPuzzleElement.get(), "@rows", kGridSide, 1));
-  const int columns = static_cast<int>(number(pPuzzleElement.get(), "@columns", kGridSide, 1));
-  const XmlNode* list = pPuzzleElement->first("pieces");
-  const XmlGroup items = list ? list->child("item") : XmlGroup();
-  const int n = static_cast<int>(items.size());
+  const int rows = pLayout->rows, columns = pLayout->columns;
+  const int n = static_cast<int>(pLayout->pieces.size());
   if (n != rows * columns)
     engine::log("[Puzzle] - Error: " + pLayoutName + " has " + std::to_string(n) + " pieces for a " +
                 std::to_string(columns) + "x" + std::to_string(rows) + " grid");
@@ -276,13 +248,13 @@ void PuzzleScene::nextPuzzleStep2() {
     engine::log("[Puzzle] - Error: " + std::to_string(pPieceImages.size()) + " piece images for " +
                 std::to_string(n) + " pieces of " + pLayoutName);
   const int count = std::min(n, static_cast<int>(pPieceImages.size()));
-  const std::string maskFolder =
-      "resource/puzzle/masks/" + std::to_string(columns) + "x" + std::to_string(rows) + "/mask";
 
+  std::vector<BoardModel::Home> homes;
   for (int i = 1; i <= count; ++i) {
-    const XmlNode& item = *items[n - i];
+    const LayoutPiece& layoutPiece = pLayout->pieces[static_cast<size_t>(i - 1)];
     auto piece = std::make_shared<Piece>();
-    piece->image = maskedPiece(pPieceImages[i - 1], maskFolder + std::to_string(i) + ".png");
+    // The cutter has shaped the pieces by their masks already.
+    piece->image = pPieceImages[static_cast<size_t>(i - 1)];
     piece->image->name = "piece" + std::to_string(i);
     piece->image->setScale(static_cast<float>(pTrayScale * kFullScale), static_cast<float>(pTrayScale * kFullScale));
     piece->pId = i;
@@ -301,9 +273,9 @@ void PuzzleScene::nextPuzzleStep2() {
     });
     pTray->insert(piece->image);
     pPiecesList.push_back(piece);
-    pSnapPoints.push_back({number(&item, "@left", ranges::kPosition) + (areaLeft - areaWidth / 2),
-                           number(&item, "@top", ranges::kPosition) + (areaTop - areaHeight / 2), i});
+    homes.push_back({layoutPiece.homeX, layoutPiece.homeY, i});
   }
+  pBoard = BoardModel(std::move(homes), count);
 
   const std::vector<int> order = th ? th->unsortedTable(count) : TableHelper().unsortedTable(count);
   for (int k = 1; k <= static_cast<int>(order.size()); ++k) {
@@ -435,12 +407,7 @@ void PuzzleScene::toggleReference() {
   engine::runtime().tweens().to(pReference, props, opts);
 }
 
-bool PuzzleScene::lastPieceSettling() const {
-  if (pPiecesList.empty() || pInputBlocked) return false;
-  for (const auto& p : pPiecesList)
-    if (!p->pPlaced) return false;
-  return true;
-}
+bool PuzzleScene::lastPieceSettling() const { return !pInputBlocked && pBoard.complete(); }
 
 void PuzzleScene::onBackButton() {
   // The finish popup is on its way; a popup opened now would be replaced by it.
@@ -491,12 +458,7 @@ bool PuzzleScene::overlapScrollView(const Piece& piece) const {
     const engine::Point content = piece.image->localToContent(0, 0);
     c = toBoard(content.x, content.y);
   }
-  const double left = c.x - piece.pRealWidth / 2, right = c.x + piece.pRealWidth / 2;
-  const double top = c.y - piece.pRealHeight / 2, bottom = c.y + piece.pRealHeight / 2;
-  const engine::Rect& t = pTrayRect;
-  const bool horizontal = (left <= t.xMin && t.xMin <= right) || (t.xMin <= left && left <= t.xMax);
-  const bool vertical = (top <= t.yMin && t.yMin <= bottom) || (t.yMin <= top && top <= t.yMax);
-  return horizontal && vertical;
+  return overlapsTray(c, piece.pRealWidth, piece.pRealHeight, pTrayRect);
 }
 
 void PuzzleScene::leaveTray(const PiecePtr& piece, const engine::TouchEvent& e) {
@@ -528,7 +490,7 @@ void PuzzleScene::returnToTray(const PiecePtr& piece) {
 }
 
 bool PuzzleScene::onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& e) {
-  if (pInputBlocked || piece->pPlaced) return false;
+  if (pInputBlocked || !pBoard.canMove(piece->pId)) return false;
   auto& in = engine::input();
   switch (e.phase) {
     case engine::TouchPhase::Began: {
@@ -544,8 +506,8 @@ bool PuzzleScene::onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& 
       }
       // Lifting a piece frees the home it stood on, and stops a snap still under way so
       // the piece follows the finger.
-      if (piece->pSnapPoint) engine::runtime().tweens().cancelAll(piece->image);
-      piece->pSnapPoint = 0;
+      if (pBoard.homeTaken(piece->pId)) engine::runtime().tweens().cancelAll(piece->image);
+      pBoard.lift(piece->pId);
       piece->image->toFront();
       return true;
     }
@@ -580,21 +542,16 @@ bool PuzzleScene::onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& 
   return true;
 }
 
+void PuzzleScene::checkSnapPoints(int pieceId) {
+  for (const auto& p : pPiecesList)
+    if (p->pId == pieceId) checkSnapPoints(p);
+}
+
 void PuzzleScene::checkSnapPoints(const PiecePtr& piece) {
   const double reach = piece->image->width() * kFullScale / 2;
-  const double px = piece->image->x(), py = piece->image->y();
-  int found = 0;
-  for (size_t k = 0; k < pSnapPoints.size(); ++k) {
-    if (std::hypot(pSnapPoints[k].x - px, pSnapPoints[k].y - py) < reach) {
-      found = static_cast<int>(k) + 1;
-      break;
-    }
-  }
-  if (!found) return;
-  for (const auto& other : pPiecesList)
-    if (other->pSnapPoint == found) return;  // an occupied home blocks; no other is tried
-  const SnapPoint& snap = pSnapPoints[found - 1];
-  piece->pSnapPoint = found;
+  const BoardModel::Drop drop = pBoard.drop(piece->pId, piece->image->x(), piece->image->y(), reach);
+  if (drop.outcome == BoardModel::Outcome::Missed || drop.outcome == BoardModel::Outcome::Blocked) return;
+  const BoardModel::Home& snap = pBoard.homes()[static_cast<size_t>(drop.home - 1)];
   engine::TweenProps props;
   props.x = snap.x;
   props.y = snap.y;
@@ -607,8 +564,7 @@ void PuzzleScene::checkSnapPoints(const PiecePtr& piece) {
     if (!alive.expired()) checkComplete();
   };
   engine::runtime().tweens().to(piece->image, props, opts);
-  if (snap.pId == piece->pId) {
-    piece->pPlaced = true;
+  if (drop.outcome == BoardModel::Outcome::Placed) {
     if (pEmitter) {
       pEmitter->toFront();
       pEmitter->setPosition(static_cast<float>(snap.x), static_cast<float>(snap.y));
@@ -621,9 +577,7 @@ void PuzzleScene::checkSnapPoints(const PiecePtr& piece) {
 }
 
 bool PuzzleScene::checkComplete() {
-  if (pPiecesList.empty() || pInputBlocked) return false;
-  for (const auto& p : pPiecesList)
-    if (!p->pPlaced) return false;
+  if (pInputBlocked || !pBoard.complete()) return false;
   pInputBlocked = true;
   int stars = 0;
   const int best = gPuzzlesData ? gPuzzlesData->getPuzzleLevel(pPuzzleId).value_or(0) : 0;
@@ -651,13 +605,18 @@ std::vector<PuzzleScene::PieceView> PuzzleScene::testPieces() const {
     v.pId = p->pId;
     const engine::Point c = p->image->localToContent(0, 0);
     v.position = {c.x - origin.x, c.y - origin.y};
-    if (i < pSnapPoints.size()) {
-      const engine::Point h = pBoardGroup->localToContent(static_cast<float>(pSnapPoints[i].x),
-                                                          static_cast<float>(pSnapPoints[i].y));
+    if (i < pBoard.homes().size()) {
+      const BoardModel::Home& home = pBoard.homes()[i];
+      v.boardHome = {static_cast<float>(home.x), static_cast<float>(home.y)};
+      const engine::Point h = pBoardGroup->localToContent(v.boardHome.x, v.boardHome.y);
       v.home = {h.x - origin.x, h.y - origin.y};
     }
     v.inTray = p->pInScroll;
-    v.placed = p->pPlaced;
+    v.placed = pBoard.placed(p->pId);
+    v.snapPoint = pBoard.homeTaken(p->pId);
+    v.local = {p->image->x(), p->image->y()};
+    v.width = p->image->width();
+    v.scale = p->image->xScale();
     if (v.inTray && pTray) {
       const engine::Rect box = pTray->contentBounds();
       v.visibleInTray = c.x > box.xMin && c.x < box.xMax && c.y > box.yMin && c.y < box.yMax;
@@ -665,6 +624,23 @@ std::vector<PuzzleScene::PieceView> PuzzleScene::testPieces() const {
     out.push_back(v);
   }
   return out;
+}
+
+std::vector<int> PuzzleScene::trayOrder() const {
+  std::vector<int> ids;
+  for (const auto& p : getSortedScrollItems()) ids.push_back(p->pId);
+  return ids;
+}
+
+void PuzzleScene::testPutLoose(int pieceId, double x, double y) {
+  for (const auto& piece : pPiecesList) {
+    if (piece->pId != pieceId) continue;
+    pBoardGroup->insert(piece->image);
+    piece->pInScroll = false;
+    piece->image->setScale(1, 1);
+    piece->image->setPosition(static_cast<float>(x), static_cast<float>(y));
+    pBoard.release(pieceId);
+  }
 }
 
 void PuzzleScene::hide(engine::Phase) {
@@ -684,6 +660,7 @@ void PuzzleScene::destroy() {
   if (pOutline) pOutline->destroy();
   cancelTrayTweens();
   pPiecesList.clear();
+  pBoard = {};
   pPieceImages.clear();
   ScreenBase::destroy();
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/board/boardmodel.h"
+#include "app/core/board/layoutfile.h"
 #include "app/scenes/puzzlecreator.h"
 #include "app/scenes/screenbase.h"
 #include "app/util/particledesigner.h"
@@ -30,17 +32,12 @@ int levelFromLayoutName(const std::string& layoutName);
 // console line) the piece stays rectangular.
 engine::ImagePtr maskedPiece(const engine::ImagePtr& piece, const std::string& maskFile);
 
-struct SnapPoint {
-  double x = 0, y = 0;  // board coordinates of the home's centre
-  int pId = 0;          // the piece that belongs there
-};
-
+// A piece on the screen: its picture and where it is drawn; whether it is placed is the
+// board model's.
 struct Piece {
   engine::ImagePtr image;
   int pId = 0;
   bool pInScroll = true;
-  bool pPlaced = false;
-  int pSnapPoint = 0;  // the occupied snap point's number, 0 for none
   double pRealWidth = 0, pRealHeight = 0;
   engine::TweenHandle trayTween = 0;
 };
@@ -68,11 +65,8 @@ class PuzzleScene : public ScreenBase {
   void hide(engine::Phase phase) override;
   void destroy() override;
 
-  bool preparePuzzle(const XmlNode& layout);
   void nextPuzzle();
   void nextPuzzleStep2();
-  std::vector<PiecePtr> getSortedScrollItems() const;
-  void sortScrollView();
   void onRightButton();
   void onLeftButton();
   void onReferenceButton();
@@ -80,11 +74,8 @@ class PuzzleScene : public ScreenBase {
   void onBackButton();
   void onRestartButton();
   void onBookButton();
-
-  bool onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& event);
-  bool onPieceTap(const PiecePtr& piece, const engine::TouchEvent& event);
-  bool overlapScrollView(const Piece& piece) const;
-  void checkSnapPoints(const PiecePtr& piece);
+  // The piece let go where it is on the board: it snaps to a home within reach or stays.
+  void checkSnapPoints(int pieceId);
   bool checkComplete();
   // Every piece is placed but the last snap has not ended: the board's buttons wait until the
   // finish popup is up.
@@ -98,13 +89,40 @@ class PuzzleScene : public ScreenBase {
     engine::Point home;      // its snap point
     bool inTray = false, placed = false;
     bool visibleInTray = false;  // in the tray and inside its visible window
+    int snapPoint = 0;           // the home it stands on, 0 for none
+    engine::Point local;         // its centre in its parent: the board or the tray's content
+    engine::Point boardHome;     // its home in board coordinates
+    float width = 0, scale = 1;  // its picture's width and its present scale
   };
   std::vector<PieceView> testPieces() const;
+  // The pieces in the tray by slot, left first.
+  std::vector<int> trayOrder() const;
+  // Puts a piece loose on the board at a board position, as if it had been pulled out (and
+  // never placed).
+  void testPutLoose(int pieceId, double x, double y);
   // An item of the screen's description, or null.
   SceneItemPtr screenItem(const std::string& id) const { return item(id); }
   float trayScrollX() const;
+  bool inputBlocked() const { return pInputBlocked; }
+  const std::string& orientation() const { return pOrientation; }
+  const engine::DisplayObject* reference() const { return pReference.get(); }
+  const engine::DisplayObject* referenceButton() const { return pReferenceButtonGroup.get(); }
+  const engine::Emitter* emitter() const { return pEmitter.get(); }
+  const engine::DisplayObject* tray() const { return pTray.get(); }
+  double slotPitch() const { return pSlotPitch; }
+  double trayScale() const { return pTrayScale; }
+  // The rules' state: homes, homes taken, pieces placed.
+  const BoardModel& model() const { return pBoard; }
 
-  // Board state.
+ private:
+  void preparePuzzle();
+  std::vector<PiecePtr> getSortedScrollItems() const;
+  void sortScrollView();
+  bool onPieceTouch(const PiecePtr& piece, const engine::TouchEvent& event);
+  bool onPieceTap(const PiecePtr& piece, const engine::TouchEvent& event);
+  bool overlapScrollView(const Piece& piece) const;
+  void checkSnapPoints(const PiecePtr& piece);
+
   std::string pPuzzleId = "1";
   std::string pLayoutName = "layout4x4.xml";
   int pLevel = 3;
@@ -112,13 +130,13 @@ class PuzzleScene : public ScreenBase {
   std::shared_ptr<StarsGenerator> pStars;
   engine::GroupPtr pBoardGroup;
   engine::ObjectPtr pBoxOverlay;
-  XmlNodePtr pLayoutDocument;
-  XmlNodePtr pPuzzleElement;
+  LayoutFilePtr pLayout;
+  bool pHasPuzzle = false;
   engine::Rect pTrayRect;  // board coordinates
   double pTrayScale = 0.25, pSlotPitch = 120;
   engine::ScrollViewPtr pTray;
-  std::vector<PiecePtr> pPiecesList;
-  std::vector<SnapPoint> pSnapPoints;
+  std::vector<PiecePtr> pPiecesList;  // piece 1 first
+  BoardModel pBoard;
   std::shared_ptr<ImageItem> pOutline;
   engine::ImagePtr pReference;
   bool pReferenceShown = false;
@@ -127,7 +145,6 @@ class PuzzleScene : public ScreenBase {
   bool pInputBlocked = true;
   std::string pOrientation = "vertical";
 
- private:
   struct TouchState {
     float offsetX = 0, offsetY = 0;
   };

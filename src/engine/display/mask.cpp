@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "engine/core/log.h"
 #include "engine/render/capture.h"
@@ -57,6 +58,54 @@ SDL_Surface* copyArgb(SDL_Surface* from) {
                static_cast<size_t>(from->w) * 4);
   return to;
 }
+// The pixels' alpha (byte `alphaByte` of each 4) multiplied by the mask in place.
+void maskAlpha(uint8_t* pixels, int w, int h, int pitch, int alphaByte, const Mask& mask,
+               float width, float height, const MaskPlacement& placement) {
+  const int mw = mask.width(), mh = mask.height(), pw = mw + 2;
+  const std::vector<uint16_t>& plane = mask.paddedPlane();
+  const auto cols = taps(w, width, placement.xScale, placement.x, mw);
+  const auto rows = taps(h, height, placement.yScale, placement.y, mh);
+  // One mask pixel per picture pixel (pieces cut at the mask's resolution) is a plain
+  // look-up. Otherwise each mask row (with the zero border rows) is resampled to the
+  // picture's width when first needed, and a picture row blends two of them.
+  const bool plainCols =
+      std::all_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w == 0; });
+  std::unique_ptr<uint32_t[]> wide;  // coverage × 256, left uninitialised: rows fill on demand
+  std::vector<char> ready(static_cast<size_t>(mh + 2), 0);
+  auto maskRow = [&](int k) -> const uint32_t* {
+    if (!wide) wide.reset(new uint32_t[static_cast<size_t>(mh + 2) * w]);
+    uint32_t* out = &wide[static_cast<size_t>(k) * w];
+    if (ready[k]) return out;
+    ready[k] = 1;
+    const uint16_t* m = &plane[static_cast<size_t>(k) * pw];
+    for (int x = 0; x < w; ++x) {
+      const Tap tx = cols[x];
+      const uint32_t wx = static_cast<uint32_t>(tx.w);
+      const int j = std::min(tx.i + 1, pw - 1);
+      out[x] = m[tx.i] * (256 - wx) + m[j] * wx;
+    }
+    return out;
+  };
+  std::unique_ptr<uint32_t[]> cover(new uint32_t[static_cast<size_t>(w)]);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
+    const Tap ty = rows[y];
+    const uint32_t wy = static_cast<uint32_t>(ty.w);
+    uint32_t* c = cover.get();
+    if (plainCols && wy == 0) {
+      const uint16_t* m = &plane[static_cast<size_t>(ty.i) * pw];
+      for (int x = 0; x < w; ++x) c[x] = m[cols[x].i];
+    } else {
+      const uint32_t* top = maskRow(ty.i);
+      const uint32_t* bottom = wy > 0 && ty.i + 1 < mh + 2 ? maskRow(ty.i + 1) : top;
+      for (int x = 0; x < w; ++x)
+        c[x] = (top[x] * (256 - wy) + bottom[x] * wy + 32768) >> 16;  // 0..255
+    }
+    uint8_t* alpha = row + alphaByte;
+    for (int x = 0; x < w; ++x, alpha += 4)  // (alpha × coverage) / 255, rounded
+      *alpha = static_cast<uint8_t>((*alpha * c[x] * 257 + 32896) >> 16);
+  }
+}
 }  // namespace
 
 std::shared_ptr<Mask> Mask::fromPixels(int w, int h, const uint8_t* rgba) {
@@ -80,25 +129,54 @@ std::shared_ptr<Mask> Mask::fromPixels(int w, int h, const uint8_t* rgba) {
   return m;
 }
 
-std::shared_ptr<Mask> Mask::load(const std::string& path) {
-  SDL_Surface* raw = fileExists(path) ? IMG_Load(path.c_str()) : nullptr;
-  if (!raw) {
-    log(fileExists(path) ? "Image: cannot read the mask " + path + ": " + IMG_GetError()
-                         : "Image: mask not found: " + path);
+std::shared_ptr<Mask> Mask::read(const std::string& path, std::string* problem) {
+  // Decoders may be set up lazily; do it once here, before any two threads race to it.
+  static std::once_flag ready;
+  std::call_once(ready, [] { IMG_Init(IMG_INIT_PNG); });
+  const auto fail = [&](std::string why) {
+    if (problem) *problem = std::move(why);
     return nullptr;
+  };
+  SDL_Surface* raw = fileExists(path) ? IMG_Load(path.c_str()) : nullptr;
+  if (!raw)
+    return fail(fileExists(path) ? "Image: cannot read the mask " + path + ": " + IMG_GetError()
+                                 : "Image: mask not found: " + path);
+  // Greyscale masks decode to 8-bit palette pixels: the palette gives their colours directly,
+  // as SDL's general conversion would at several times the cost.
+  const SDL_Palette* palette = raw->format->palette;
+  if (palette && raw->format->BytesPerPixel == 1 && !SDL_HasColorKey(raw) && !SDL_MUSTLOCK(raw)) {
+    std::vector<uint8_t> rgba(static_cast<size_t>(raw->w) * raw->h * 4);
+    uint8_t* o = rgba.data();
+    for (int y = 0; y < raw->h; ++y) {
+      const uint8_t* in = static_cast<const uint8_t*>(raw->pixels) + static_cast<size_t>(y) * raw->pitch;
+      for (int x = 0; x < raw->w; ++x, o += 4) {
+        const SDL_Color c = in[x] < palette->ncolors ? palette->colors[in[x]] : SDL_Color{0, 0, 0, 255};
+        o[0] = c.r;
+        o[1] = c.g;
+        o[2] = c.b;
+        o[3] = c.a;
+      }
+    }
+    auto m = fromPixels(raw->w, raw->h, rgba.data());
+    SDL_FreeSurface(raw);
+    return m;
   }
   SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
-  if (!s) {
-    log("Image: cannot read the mask " + path);
-    return nullptr;
-  }
+  if (!s) return fail("Image: cannot read the mask " + path);
   std::vector<uint8_t> rgba(static_cast<size_t>(s->w) * s->h * 4);
   for (int y = 0; y < s->h; ++y)
     SDL_memcpy(&rgba[static_cast<size_t>(y) * s->w * 4],
                static_cast<uint8_t*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * 4);
   auto m = fromPixels(s->w, s->h, rgba.data());
   SDL_FreeSurface(s);
+  return m;
+}
+
+std::shared_ptr<Mask> Mask::load(const std::string& path) {
+  std::string problem;
+  auto m = read(path, &problem);
+  if (!m) log(problem);
   return m;
 }
 
@@ -122,55 +200,18 @@ TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, floa
     log("Image: cannot apply a mask: the picture's pixels are gone");
     return nullptr;
   }
-  const int mw = mask.width(), mh = mask.height(), pw = mw + 2;
-  const std::vector<uint16_t>& plane = mask.paddedPlane();
-  const auto cols = taps(src->w, width, placement.xScale, placement.x, mw);
-  const auto rows = taps(src->h, height, placement.yScale, placement.y, mh);
-  // One mask pixel per picture pixel (pieces cut at the mask's resolution) is a plain
-  // look-up. Otherwise each mask row (with the zero border rows) is resampled to the
-  // picture's width when first needed, and a picture row blends two of them.
-  const int w = src->w;
-  const bool plainCols =
-      std::all_of(cols.begin(), cols.end(), [](const Tap& t) { return t.w == 0; });
-  std::unique_ptr<uint32_t[]> wide;  // coverage × 256, left uninitialised: rows fill on demand
-  std::vector<char> ready(static_cast<size_t>(mh + 2), 0);
-  auto maskRow = [&](int k) -> const uint32_t* {
-    if (!wide) wide.reset(new uint32_t[static_cast<size_t>(mh + 2) * w]);
-    uint32_t* out = &wide[static_cast<size_t>(k) * w];
-    if (ready[k]) return out;
-    ready[k] = 1;
-    const uint16_t* m = &plane[static_cast<size_t>(k) * pw];
-    for (int x = 0; x < w; ++x) {
-      const Tap tx = cols[x];
-      const uint32_t wx = static_cast<uint32_t>(tx.w);
-      const int j = std::min(tx.i + 1, pw - 1);
-      out[x] = m[tx.i] * (256 - wx) + m[j] * wx;
-    }
-    return out;
-  };
-  std::unique_ptr<uint32_t[]> cover(new uint32_t[static_cast<size_t>(w)]);
-  for (int y = 0; y < src->h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(src->pixels) + y * src->pitch);
-    const Tap ty = rows[y];
-    const uint32_t wy = static_cast<uint32_t>(ty.w);
-    uint32_t* c = cover.get();
-    if (plainCols && wy == 0) {
-      const uint16_t* m = &plane[static_cast<size_t>(ty.i) * pw];
-      for (int x = 0; x < w; ++x) c[x] = m[cols[x].i];
-    } else {
-      const uint32_t* top = maskRow(ty.i);
-      const uint32_t* bottom = wy > 0 && ty.i + 1 < mh + 2 ? maskRow(ty.i + 1) : top;
-      for (int x = 0; x < w; ++x)
-        c[x] = (top[x] * (256 - wy) + bottom[x] * wy + 32768) >> 16;  // 0..255
-    }
-    for (int x = 0; x < w; ++x) {
-      const uint32_t v = row[x];
-      const uint32_t a =
-          ((v >> 24) * c[x] * 257 + 32896) >> 16;  // (alpha × coverage) / 255, rounded
-      row[x] = (v & 0x00ffffffu) | (a << 24);
-    }
-  }
+  // Alpha is the high byte of an ARGB8888 pixel: the last in memory on a little-endian CPU.
+  maskAlpha(static_cast<uint8_t*>(src->pixels), src->w, src->h, src->pitch,
+            SDL_BYTEORDER == SDL_LIL_ENDIAN ? 3 : 0, mask, width, height, placement);
   return textureFromSurface(src, picture.density());
+}
+
+void maskPixels(uint8_t* rgba, int w, int h, const Mask& mask, float width, float height,
+                const MaskPlacement& placement, int pitch) {
+  if (!rgba || w <= 0 || h <= 0 || width <= 0 || height <= 0 || placement.xScale <= 0 ||
+      placement.yScale <= 0)
+    return;
+  maskAlpha(rgba, w, h, pitch > 0 ? pitch : w * 4, 3, mask, width, height, placement);
 }
 
 ImagePtr maskObject(Renderer& r, const DisplayObject& object, const Mask& mask,

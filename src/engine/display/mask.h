@@ -21,6 +21,8 @@ class Mask {
   // A picture file read as a mask. Nothing, after one console line, when it is missing or
   // unreadable.
   static std::shared_ptr<Mask> load(const std::string& path);
+  // The same without the line, for other threads: `problem` receives what load() would say.
+  static std::shared_ptr<Mask> read(const std::string& path, std::string* problem);
   // RGBA bytes, 4 per pixel, rows top to bottom.
   static std::shared_ptr<Mask> fromPixels(int w, int h, const uint8_t* rgba);
 
@@ -57,6 +59,13 @@ struct MaskPlacement {
 // when they cannot be had.
 TexturePtr applyMask(const Texture& picture, const Mask& mask, float width, float height,
                      const MaskPlacement& placement = {});
+
+// The same on RGBA bytes (4 per pixel, rows top to bottom, w × h) in place: their alpha
+// multiplied by the mask, the pixels covering width × height content units. Safe on any
+// thread; it gives exactly the pixels applyMask gives.
+// `pitch` is the bytes from one row to the next, 0 for w × 4.
+void maskPixels(uint8_t* rgba, int w, int h, const Mask& mask, float width, float height,
+                const MaskPlacement& placement = {}, int pitch = 0);
 
 // The object as drawn, captured at device resolution over its content bounds and masked
 // there (the mask centred on those bounds): a new image anchored at its top-left corner

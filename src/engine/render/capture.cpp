@@ -35,6 +35,62 @@ void unpremultiply(SDL_Surface* s) {
     }
   }
 }
+
+// Decoded pictures come in a few plain formats (JPEG as 24-bit RGB, captures as ARGB8888) of
+// 8-bit channels: those are read channel by channel, which gives the bytes SDL's general
+// conversion gives at a fraction of its cost.
+bool plainFormat(const SDL_Surface* s) {
+  const SDL_PixelFormat* f = s->format;
+  const int bytes = f->BytesPerPixel;
+  return !f->palette && (bytes == 3 || bytes == 4) && !SDL_HasColorKey(const_cast<SDL_Surface*>(s)) &&
+         !SDL_MUSTLOCK(s) && !f->Rloss && !f->Gloss && !f->Bloss && !(f->Amask && f->Aloss);
+}
+
+template <int kBytes>
+void plainRow(const SDL_Surface* s, int y, int x0, int count, uint8_t* o) {
+  const SDL_PixelFormat* f = s->format;
+  const Uint32 rs = f->Rshift, gs = f->Gshift, bs = f->Bshift, as = f->Ashift;
+  const bool alpha = f->Amask != 0;
+  const uint8_t* in = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch +
+                     static_cast<size_t>(x0) * kBytes;
+  if constexpr (kBytes == 3) {
+    // Bytes already in RGB order (JPEG's): a plain copy the compiler can widen.
+    if (SDL_BYTEORDER == SDL_LIL_ENDIAN && rs == 0 && gs == 8 && bs == 16) {
+      for (int x = 0; x < count; ++x) {
+        o[x * 4] = in[x * 3];
+        o[x * 4 + 1] = in[x * 3 + 1];
+        o[x * 4 + 2] = in[x * 3 + 2];
+        o[x * 4 + 3] = 255;
+      }
+      return;
+    }
+  }
+  for (int x = 0; x < count; ++x, in += kBytes, o += 4) {
+    Uint32 v;
+    if constexpr (kBytes == 4)
+      SDL_memcpy(&v, in, 4);
+    else if constexpr (SDL_BYTEORDER == SDL_LIL_ENDIAN)
+      v = in[0] | in[1] << 8 | in[2] << 16;
+    else
+      v = in[0] << 16 | in[1] << 8 | in[2];
+    o[0] = static_cast<uint8_t>(v >> rs);
+    o[1] = static_cast<uint8_t>(v >> gs);
+    o[2] = static_cast<uint8_t>(v >> bs);
+    o[3] = alpha ? static_cast<uint8_t>(v >> as) : 255;
+  }
+}
+
+bool readDirect(SDL_Surface* s, uint8_t* out) {
+  if (!plainFormat(s)) return false;
+  for (int y = 0; y < s->h; ++y) {
+    uint8_t* o = out + static_cast<size_t>(y) * s->w * 4;
+    if (s->format->BytesPerPixel == 4)
+      plainRow<4>(s, y, 0, s->w, o);
+    else
+      plainRow<3>(s, y, 0, s->w, o);
+  }
+  return true;
+}
 }  // namespace
 
 TexturePtr captureRect(Renderer& r, const DisplayObject& tree, const Rect& contentRect) {
@@ -65,17 +121,80 @@ ImagePtr captureImage(Renderer& r, const DisplayObject& tree, const Rect& conten
 std::optional<Pixels> readPixels(const Texture& t) {
   SDL_Surface* s = cpuPixels(t);
   if (!s) return std::nullopt;
+  Pixels p;
+  p.w = s->w;
+  p.h = s->h;
+  p.rgba.resize(static_cast<size_t>(p.w) * p.h * 4);
+  if (readDirect(s, p.rgba.data())) return p;
   SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   if (!c) return std::nullopt;
-  Pixels p;
-  p.w = c->w;
-  p.h = c->h;
-  p.rgba.resize(static_cast<size_t>(p.w) * p.h * 4);
   for (int y = 0; y < p.h; ++y)
     SDL_memcpy(&p.rgba[static_cast<size_t>(y) * p.w * 4],
                static_cast<uint8_t*>(c->pixels) + y * c->pitch, static_cast<size_t>(p.w) * 4);
   SDL_FreeSurface(c);
   return p;
+}
+
+bool readPixelRow(const Texture& t, int y, int x, int count, uint8_t* rgba) {
+  const SDL_Surface* s = cpuPixels(t);
+  if (!s || y < 0 || y >= s->h || x < 0 || count < 0 || x + count > s->w || !plainFormat(s))
+    return false;
+  if (s->format->BytesPerPixel == 4)
+    plainRow<4>(s, y, x, count, rgba);
+  else
+    plainRow<3>(s, y, x, count, rgba);
+  return true;
+}
+
+struct PixelCanvas::Buffer {
+  SDL_Surface* surface = nullptr;
+};
+
+PixelCanvas::PixelCanvas(int w, int h) {
+  if (w <= 0 || h <= 0) return;
+  // Made zeroed by SDL: transparent.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  buffer_ = new Buffer{s};
+  w_ = w;
+  h_ = h;
+  pitch_ = s->pitch;
+}
+
+PixelCanvas::~PixelCanvas() {
+  if (buffer_ && buffer_->surface) SDL_FreeSurface(buffer_->surface);
+  delete buffer_;
+}
+
+PixelCanvas::PixelCanvas(PixelCanvas&& o) noexcept
+    : buffer_(o.buffer_), w_(o.w_), h_(o.h_), pitch_(o.pitch_) {
+  o.buffer_ = nullptr;
+  o.w_ = o.h_ = o.pitch_ = 0;
+}
+
+PixelCanvas& PixelCanvas::operator=(PixelCanvas&& o) noexcept {
+  if (this != &o) {
+    PixelCanvas gone(std::move(*this));
+    buffer_ = o.buffer_;
+    w_ = o.w_;
+    h_ = o.h_;
+    pitch_ = o.pitch_;
+    o.buffer_ = nullptr;
+    o.w_ = o.h_ = o.pitch_ = 0;
+  }
+  return *this;
+}
+
+uint8_t* PixelCanvas::row(int y) {
+  return static_cast<uint8_t*>(buffer_->surface->pixels) + static_cast<size_t>(y) * pitch_;
+}
+
+TexturePtr PixelCanvas::toTexture(float density) {
+  if (!buffer_) return nullptr;
+  SDL_Surface* s = buffer_->surface;
+  buffer_->surface = nullptr;
+  PixelCanvas gone(std::move(*this));
+  return textureFromSurface(s, density);
 }
 
 }  // namespace engine

@@ -93,6 +93,7 @@ std::shared_ptr<Texture> textureFromSdl(SDL_Texture* texture, SDL_Renderer* owne
 }
 
 SDL_Surface* cpuPixels(const Texture& t) { return t.native().surface; }
+bool Texture::hasCpuPixels() const { return native_->surface != nullptr; }
 
 bool Texture::upload(Renderer& r) { return sdlTexture(*this, sdlRenderer(r)) != nullptr; }
 

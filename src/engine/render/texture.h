@@ -42,6 +42,10 @@ class Texture {
   // picture's pixels cannot be read.
   std::shared_ptr<Texture> masked(const std::string& maskFile, float width, float height) const;
 
+  // True while the decoded pixels are still at hand (they have not gone to the GPU yet), so
+  // readPixelRow and readPixels can serve them without a draw.
+  bool hasCpuPixels() const;
+
   // Sends the pixels to the GPU of this renderer now rather than at the first draw.
   bool upload(Renderer& r);
 

@@ -29,7 +29,7 @@ TEST_P(EndToEnd, EveryPieceHomeThenTheFinishPopup) {
   auto* b = openBoard(c.puzzle, c.columns, c.rows);
   ASSERT_NE(b, nullptr);
   const size_t n = static_cast<size_t>(c.columns * c.rows);
-  ASSERT_EQ(b->pPiecesList.size(), n);
+  ASSERT_EQ(b->testPieces().size(), n);
   harness->shot("01-board");
   b->onReferenceButton();
   harness->wait(400);
@@ -38,14 +38,14 @@ TEST_P(EndToEnd, EveryPieceHomeThenTheFinishPopup) {
   harness->wait(400);
 
   size_t placed = 0;
-  while (!b->getSortedScrollItems().empty()) {
+  while (!b->trayOrder().empty()) {
     // The piece in the tray's first slot is always in view.
-    auto piece = b->getSortedScrollItems().front();
-    const auto view = pieceView(piece->pId);
-    ASSERT_TRUE(view.visibleInTray) << "piece " << piece->pId;
+    const int piece = b->trayOrder().front();
+    const auto view = pieceView(piece);
+    ASSERT_TRUE(view.visibleInTray) << "piece " << piece;
     // The pull takes the piece 10 units up; aim that much above the home so its centre lands on it.
     pullAndDrop(piece, {view.home.x, view.home.y - 10}, 6);
-    ASSERT_TRUE(piece->pPlaced) << "piece " << piece->pId << " did not reach its home";
+    ASSERT_TRUE(b->model().placed(piece)) << "piece " << piece << " did not reach its home";
     ++placed;
     EXPECT_EQ(soundCount("sparkle"), static_cast<int>(placed));
     if (placed == 1) harness->shot("03-first-piece");
@@ -79,7 +79,7 @@ TEST_P(EndToEnd, EveryPieceHomeThenTheFinishPopup) {
   popup->close();
   harness->wait(1200);
   EXPECT_EQ(engine::runtime().scenes().getSceneName("overlay"), "");
-  EXPECT_TRUE(b->pInputBlocked);
+  EXPECT_TRUE(b->inputBlocked());
   harness->shot("07-closed");
 }
 
@@ -137,7 +137,7 @@ TEST_P(MissingFile, OneLineAndTheWayBackStillWorks) {
   int matching = 0;
   for (const auto& l : lines) matching += l.find(c.line) != std::string::npos;
   EXPECT_EQ(matching, 1) << c.line;
-  EXPECT_EQ(b->pPiecesList.size(), c.pieces);
+  EXPECT_EQ(b->testPieces().size(), c.pieces);
 
   // The device's back key asks the question; yes leads to the choice screen.
   engine::input().key("back");

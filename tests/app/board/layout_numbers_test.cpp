@@ -62,7 +62,7 @@ TEST_P(DamagedGrid, GivesTheDefaultWithOneLineAndTheBoardOpens) {
   EXPECT_EQ(bounded, c.lines);
   // A refused side reads as 1, so the four pieces no longer match the grid: said once.
   EXPECT_EQ(mismatch, c.lines ? 1u : 0u);
-  EXPECT_EQ(b->pPiecesList.size(), 4u);
+  EXPECT_EQ(b->testPieces().size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

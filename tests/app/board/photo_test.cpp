@@ -57,21 +57,21 @@ TEST_F(BoardTest, LandscapePhotoTurnsTheReferenceAndThenTheButtons) {
   for (int i = 0; i < 30 && harness->currentScene() != "puzzle"; ++i) harness->frame();
   auto* b = board();
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->pOrientation, "horizontal");
-  EXPECT_FLOAT_EQ(b->pReference->rotation(), 90);
+  EXPECT_EQ(b->orientation(), "horizontal");
+  EXPECT_FLOAT_EQ(b->reference()->rotation(), 90);
   EXPECT_FALSE(b->screenItem("bookbutton")->pDisplayGroup->isVisible());
   auto back = b->screenItem("backbutton")->pDisplayGroup;
   harness->wait(400);
   EXPECT_FLOAT_EQ(back->rotation(), 0) << "the buttons wait half a second";
   harness->wait(1300);
   EXPECT_FLOAT_EQ(back->rotation(), 90);
-  EXPECT_FLOAT_EQ(b->pReferenceButtonGroup->rotation(), 90);
+  EXPECT_FLOAT_EQ(b->referenceButton()->rotation(), 90);
   harness->shot(boardtest::outDir("photo-landscape"));
 
   // Finished, the photo puzzle stores nothing and the popup has no stars.
-  for (const auto& p : b->pPiecesList) {
-    placeLoose(p, b->pSnapPoints[p->pId - 1].x, b->pSnapPoints[p->pId - 1].y);
-    b->checkSnapPoints(p);
+  for (const auto& v : b->testPieces()) {
+    placeLoose(v.pId, homeOf(v.pId).x, homeOf(v.pId).y);
+    b->checkSnapPoints(v.pId);
   }
   harness->wait(700);
   ASSERT_NE(finishPopup(), nullptr);

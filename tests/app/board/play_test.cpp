@@ -5,7 +5,6 @@
 #include "support.h"
 
 using boardtest::BoardTest;
-using fabula::PiecePtr;
 using engine::TouchPhase;
 
 namespace {
@@ -16,17 +15,19 @@ class SnapTest : public BoardTest {
     start();
     b = openBoard(1, 4, 4);
     ASSERT_NE(b, nullptr);
-    ASSERT_EQ(b->pPiecesList.size(), 16u);
+    ASSERT_EQ(b->testPieces().size(), 16u);
   }
-  PiecePtr piece(int id) { return b->pPiecesList[id - 1]; }
-  const fabula::SnapPoint& home(int id) { return b->pSnapPoints[id - 1]; }
+  const fabula::BoardModel::Home& home(int id) { return homeOf(id); }
+  bool placed(int id) { return b->model().placed(id); }
+  int homeTaken(int id) { return b->model().homeTaken(id); }
+  engine::Point local(int id) { return pieceView(id).local; }
   fabula::PuzzleScene* b = nullptr;
 };
 
 TEST_F(SnapTest, ReachIsHalfThePieceWidthExclusive) {
   // Piece 16 is the top-left corner: moving it left takes it away from every other home.
-  auto p = piece(16);
-  const double reach = p->image->width() / 2;
+  const int p = 16;
+  const double reach = pieceView(p).width / 2;
   struct Case {
     double distance;
     bool snaps;
@@ -35,10 +36,8 @@ TEST_F(SnapTest, ReachIsHalfThePieceWidthExclusive) {
     SCOPED_TRACE(c.distance);
     placeLoose(p, home(16).x - c.distance, home(16).y);
     b->checkSnapPoints(p);
-    EXPECT_EQ(p->pPlaced, c.snaps);
-    EXPECT_EQ(p->pSnapPoint, c.snaps ? 16 : 0);
-    p->pPlaced = false;
-    p->pSnapPoint = 0;
+    EXPECT_EQ(placed(p), c.snaps);
+    EXPECT_EQ(homeTaken(p), c.snaps ? 16 : 0);
     engine::runtime().tweens().cancelTag(fabula::PuzzleScene::kSnapTag);
   }
 }
@@ -46,8 +45,8 @@ TEST_F(SnapTest, ReachIsHalfThePieceWidthExclusive) {
 TEST_F(SnapTest, FirstHomeWithinReachWinsOverTheNearest) {
   // A point nearer a higher-numbered home but within reach of a lower one (and of no
   // home numbered lower still).
-  auto p = piece(16);
-  const double reach = p->image->width() / 2;
+  const int p = 16;
+  const double reach = pieceView(p).width / 2;
   const auto dist = [&](int k, double x, double y) { return std::hypot(home(k).x - x, home(k).y - y); };
   int lo = 0;
   double x = 0, y = 0;
@@ -66,27 +65,27 @@ TEST_F(SnapTest, FirstHomeWithinReachWinsOverTheNearest) {
   ASSERT_GT(lo, 0) << "no two homes close enough";
   placeLoose(p, x, y);
   b->checkSnapPoints(p);
-  EXPECT_EQ(p->pSnapPoint, lo);
+  EXPECT_EQ(homeTaken(p), lo);
   harness->wait(400);
-  EXPECT_FLOAT_EQ(p->image->x(), static_cast<float>(home(lo).x));
-  EXPECT_FLOAT_EQ(p->image->y(), static_cast<float>(home(lo).y));
+  EXPECT_FLOAT_EQ(local(p).x, static_cast<float>(home(lo).x));
+  EXPECT_FLOAT_EQ(local(p).y, static_cast<float>(home(lo).y));
 }
 
 TEST_F(SnapTest, WrongHomeSnapsAndBlocksOwnHomePlaces) {
-  auto wrong = piece(3), owner = piece(5);
+  const int wrong = 3, owner = 5;
   placeLoose(wrong, home(5).x, home(5).y);
   b->checkSnapPoints(wrong);
-  EXPECT_EQ(wrong->pSnapPoint, 5);
-  EXPECT_FALSE(wrong->pPlaced);
+  EXPECT_EQ(homeTaken(wrong), 5);
+  EXPECT_FALSE(placed(wrong));
   EXPECT_EQ(soundCount("snap"), 1);
   harness->wait(400);
 
   // The rightful piece dropped there now stays where it fell, silently.
   placeLoose(owner, home(5).x + 3, home(5).y + 2);
   b->checkSnapPoints(owner);
-  EXPECT_EQ(owner->pSnapPoint, 0);
-  EXPECT_FALSE(owner->pPlaced);
-  EXPECT_FLOAT_EQ(owner->image->x(), static_cast<float>(home(5).x + 3));
+  EXPECT_EQ(homeTaken(owner), 0);
+  EXPECT_FALSE(placed(owner));
+  EXPECT_FLOAT_EQ(local(owner).x, static_cast<float>(home(5).x + 3));
   EXPECT_EQ(soundCount("snap") + soundCount("sparkle"), 1);
 
   // Lifting the wrong piece frees the home.
@@ -94,7 +93,7 @@ TEST_F(SnapTest, WrongHomeSnapsAndBlocksOwnHomePlaces) {
   const auto v = pieceView(3);
   touch(TouchPhase::Began, v.position);
   harness->frame();
-  EXPECT_EQ(wrong->pSnapPoint, 0);
+  EXPECT_EQ(homeTaken(wrong), 0);
   touch(TouchPhase::Moved, {v.position.x + 300, v.position.y - 200});
   harness->frame();
   touch(TouchPhase::Ended, {v.position.x + 300, v.position.y - 200});
@@ -102,10 +101,10 @@ TEST_F(SnapTest, WrongHomeSnapsAndBlocksOwnHomePlaces) {
 
   placeLoose(owner, home(5).x + 3, home(5).y + 2);
   b->checkSnapPoints(owner);
-  EXPECT_TRUE(owner->pPlaced);
+  EXPECT_TRUE(placed(owner));
   EXPECT_EQ(soundCount("sparkle"), 1);
-  EXPECT_TRUE(b->pEmitter->isEmitting());
-  EXPECT_FLOAT_EQ(b->pEmitter->x(), static_cast<float>(home(5).x));
+  EXPECT_TRUE(b->emitter()->isEmitting());
+  EXPECT_FLOAT_EQ(b->emitter()->x(), static_cast<float>(home(5).x));
   // A placed piece no longer follows the finger.
   harness->wait(400);
   const auto placed = pieceView(5);
@@ -113,7 +112,7 @@ TEST_F(SnapTest, WrongHomeSnapsAndBlocksOwnHomePlaces) {
   touch(TouchPhase::Moved, {placed.position.x + 80, placed.position.y + 80});
   touch(TouchPhase::Ended, {placed.position.x + 80, placed.position.y + 80});
   harness->frame();
-  EXPECT_FLOAT_EQ(owner->image->x(), static_cast<float>(home(5).x));
+  EXPECT_FLOAT_EQ(local(owner).x, static_cast<float>(home(5).x));
 }
 
 // ---- Tray: pull versus scroll ----
@@ -131,23 +130,23 @@ TEST_P(PullTest, SidewaysFirstThenVertical) {
   ASSERT_NE(b, nullptr);
   const auto& c = GetParam();
   // The piece in the second slot, well inside the tray's window.
-  auto items = b->getSortedScrollItems();
+  auto items = b->trayOrder();
   ASSERT_GE(items.size(), 3u);
-  auto p = items[1];
-  const auto v = pieceView(p->pId);
+  const int p = items[1];
+  const auto v = pieceView(p);
   const float before = b->trayScrollX();
   touch(TouchPhase::Began, v.position);
   harness->frame();
   touch(TouchPhase::Moved, {v.position.x + c.dx, v.position.y + c.dy});
   harness->frame();
-  EXPECT_EQ(!p->pInScroll, c.pulled);
-  EXPECT_EQ(engine::input().focus(0) == b->pTray.get(), c.scrolls);
+  EXPECT_EQ(!pieceView(p).inTray, c.pulled);
+  EXPECT_EQ(engine::input().focus(0) == b->tray(), c.scrolls);
   // Once the tray has the touch, the finger drags the tray and not the piece.
   touch(TouchPhase::Moved, {v.position.x + c.dx * 4, v.position.y + c.dy});
   harness->frame();
   if (c.scrolls) {
     EXPECT_NE(b->trayScrollX(), before);
-    EXPECT_TRUE(p->pInScroll);
+    EXPECT_TRUE(pieceView(p).inTray);
   }
   touch(TouchPhase::Ended, {v.position.x + c.dx * 4, v.position.y + c.dy});
   harness->wait(600);
@@ -166,29 +165,29 @@ TEST_F(BoardTest, PieceDroppedOverTheTrayTakesItsSlotAndKeepsTheScroll) {
   b->onRightButton();
   harness->wait(500);
   const float scroll = b->trayScrollX();
-  ASSERT_FLOAT_EQ(scroll, static_cast<float>(-b->pSlotPitch));
+  ASSERT_FLOAT_EQ(scroll, static_cast<float>(-b->slotPitch()));
 
-  auto items = b->getSortedScrollItems();
-  auto p = items[2];
-  pullAndDrop(p, {pieceView(p->pId).position.x, 600});
+  auto items = b->trayOrder();
+  const int p = items[2];
+  pullAndDrop(p, {pieceView(p).position.x, 600});
   harness->wait(600);
-  ASSERT_FALSE(p->pInScroll);
-  EXPECT_EQ(b->getSortedScrollItems().size(), 15u);
+  ASSERT_FALSE(pieceView(p).inTray);
+  EXPECT_EQ(b->trayOrder().size(), 15u);
 
   // Drop it over the tray between the pieces now in slots 4 and 5.
-  items = b->getSortedScrollItems();
-  const auto a = pieceView(items[3]->pId).position, c = pieceView(items[4]->pId).position;
+  items = b->trayOrder();
+  const auto a = pieceView(items[3]).position, c = pieceView(items[4]).position;
   const engine::Point target{(a.x + c.x) / 2, a.y};
   pullAndDropFromBoard(p, target);
   harness->wait(700);
-  EXPECT_TRUE(p->pInScroll);
-  items = b->getSortedScrollItems();
+  EXPECT_TRUE(pieceView(p).inTray);
+  items = b->trayOrder();
   ASSERT_EQ(items.size(), 16u);
   EXPECT_EQ(items[4], p);
-  const double pitch = b->pSlotPitch;
+  const double pitch = b->slotPitch();
   for (size_t k = 0; k < items.size(); ++k) {
-    EXPECT_NEAR(items[k]->image->x(), k * pitch + pitch / 2, 0.01) << k;
-    EXPECT_NEAR(items[k]->image->xScale(), b->pTrayScale, 1e-4) << k;
+    EXPECT_NEAR(pieceView(items[k]).local.x, k * pitch + pitch / 2, 0.01) << k;
+    EXPECT_NEAR(pieceView(items[k]).scale, b->trayScale(), 1e-4) << k;
   }
   EXPECT_FLOAT_EQ(b->trayScrollX(), scroll);
 }
@@ -205,7 +204,7 @@ TEST_P(ArrowTest, RightArrowStopsAtTheLimit) {
   auto* b = openBoard(4, c.columns, c.rows);
   ASSERT_NE(b, nullptr);
   for (int i = 0; i < c.pulled; ++i) {
-    auto p = b->getSortedScrollItems().front();
+    const int p = b->trayOrder().front();
     pullAndDrop(p, {480, 500});
     harness->wait(600);
   }
@@ -219,7 +218,7 @@ TEST_P(ArrowTest, RightArrowStopsAtTheLimit) {
     harness->wait(400);
     if (b->trayScrollX() == before) break;
     ++steps;
-    EXPECT_FLOAT_EQ(b->trayScrollX(), static_cast<float>(-steps * b->pSlotPitch));
+    EXPECT_FLOAT_EQ(b->trayScrollX(), static_cast<float>(-steps * b->slotPitch()));
   }
   EXPECT_EQ(steps, c.steps);
 }
@@ -245,9 +244,9 @@ TEST_P(CompletionTest, StoresOnlyABetterLevel) {
   if (c.stored) fabula::gPuzzlesData->completePuzzle(9, c.stored);
   auto* b = openBoard(9, c.columns, c.rows);
   ASSERT_NE(b, nullptr);
-  for (const auto& p : b->pPiecesList) {
-    placeLoose(p, b->pSnapPoints[p->pId - 1].x, b->pSnapPoints[p->pId - 1].y);
-    b->checkSnapPoints(p);
+  for (const auto& v : b->testPieces()) {
+    placeLoose(v.pId, homeOf(v.pId).x, homeOf(v.pId).y);
+    b->checkSnapPoints(v.pId);
   }
   EXPECT_EQ(finishPopup(), nullptr) << "completion waits for the snap tween";
   harness->wait(700);
@@ -259,7 +258,7 @@ TEST_P(CompletionTest, StoresOnlyABetterLevel) {
   fabula::PuzzlesData reread;
   reread.loadFile();
   EXPECT_EQ(reread.getPuzzleLevel(9).value_or(0), c.storedAfter);
-  EXPECT_TRUE(b->pInputBlocked);
+  EXPECT_TRUE(b->inputBlocked());
   EXPECT_EQ(std::count(sink->names.begin(), sink->names.end(), "finish_puzzle"), 1);
 }
 

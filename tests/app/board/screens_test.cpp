@@ -20,17 +20,17 @@ TEST_P(HomeDrop, EveryPieceDroppedOnItsHomeStaysThere) {
   start(c.deviceW, c.deviceH);
   auto* b = openBoard(2, c.columns, c.rows);
   ASSERT_NE(b, nullptr);
-  ASSERT_EQ(b->pPiecesList.size(), static_cast<size_t>(c.columns * c.rows));
-  for (size_t n = 0; n < b->pPiecesList.size(); ++n) {
+  ASSERT_EQ(b->testPieces().size(), static_cast<size_t>(c.columns * c.rows));
+  for (size_t n = 0; n < b->testPieces().size(); ++n) {
     // Whichever piece shows in the tray first, dropped on its own home.
-    fabula::PiecePtr piece;
+    int piece = 0;
     for (const auto& v : b->testPieces())
-      if (v.visibleInTray && !piece) piece = b->pPiecesList[v.pId - 1];
+      if (v.visibleInTray && !piece) piece = v.pId;
     ASSERT_TRUE(piece) << "no piece left to pull out of the tray";
-    SCOPED_TRACE(piece->pId);
-    pullAndDrop(piece, pieceView(piece->pId).home);
-    EXPECT_FALSE(piece->pInScroll) << "went back into the tray";
-    ASSERT_TRUE(piece->pPlaced);
+    SCOPED_TRACE(piece);
+    pullAndDrop(piece, pieceView(piece).home);
+    EXPECT_FALSE(pieceView(piece).inTray) << "went back into the tray";
+    ASSERT_TRUE(b->model().placed(piece));
     harness->wait(400);
   }
   EXPECT_EQ(engine::runtime().scenes().getSceneName("overlay"), "puzzlefinishedpopup");
@@ -49,10 +49,10 @@ TEST_P(TopButtons, KeepClearOfTheScreensEdge) {
   auto* b = openBoard(1, 2, 2);
   ASSERT_NE(b, nullptr);
   const engine::Rect screen = engine::displayConfig().visibleArea();
-  std::vector<engine::ObjectPtr> buttons{b->screenItem("backbutton")->pDisplayGroup,
-                                         b->pReferenceButtonGroup};
+  std::vector<const engine::DisplayObject*> buttons{b->screenItem("backbutton")->pDisplayGroup.get(),
+                                                    b->referenceButton()};
   for (const char* id : {"restartbutton", "bookbutton"})
-    buttons.push_back(b->screenItem(id)->pDisplayGroup);
+    buttons.push_back(b->screenItem(id)->pDisplayGroup.get());
   const float margin = fabula::PuzzleScene::kButtonMargin - 0.01f;
   float previousRight = screen.xMin;
   for (const auto& button : buttons) {
@@ -80,17 +80,17 @@ TEST_F(BoardTest, TheButtonsWaitWhileTheLastPieceSettles) {
     harness->tap((box.xMin + box.xMax) / 2 - origin.x, (box.yMin + box.yMax) / 2 - origin.y);
   };
   auto& scenes = engine::runtime().scenes();
-  for (size_t i = 0; i + 1 < b->pPiecesList.size(); ++i) {
-    const auto& piece = b->pPiecesList[i];
-    placeLoose(piece, b->pSnapPoints[i].x, b->pSnapPoints[i].y);
+  const int count = static_cast<int>(b->testPieces().size());
+  for (int piece = 1; piece < count; ++piece) {
+    placeLoose(piece, homeOf(piece).x, homeOf(piece).y);
     b->checkSnapPoints(piece);
   }
   harness->wait(400);
   ASSERT_FALSE(b->lastPieceSettling());
-  const auto& last = b->pPiecesList.back();
-  placeLoose(last, b->pSnapPoints.back().x + 20, b->pSnapPoints.back().y);
+  const int last = count;
+  placeLoose(last, homeOf(last).x + 20, homeOf(last).y);
   b->checkSnapPoints(last);
-  ASSERT_TRUE(last->pPlaced);
+  ASSERT_TRUE(b->model().placed(last));
   EXPECT_TRUE(b->lastPieceSettling());
   // During the 300 ms snap: restart, back key and book open nothing.
   tapButton("restartbutton");

@@ -118,8 +118,8 @@ class BoardTest : public ::testing::Test {
     engine::input().touch(phase, p.x, p.y, 0);
   }
   // Pulls the piece straight up out of the tray, carries it to `to` and lets go.
-  void pullAndDrop(const fabula::PiecePtr& piece, engine::Point to, int steps = 8) {
-    const auto view = pieceView(piece->pId);
+  void pullAndDrop(int piece, engine::Point to, int steps = 8) {
+    const auto view = pieceView(piece);
     touch(engine::TouchPhase::Began, view.position);
     harness->frame();
     engine::Point at{view.position.x, view.position.y - 10};
@@ -134,8 +134,8 @@ class BoardTest : public ::testing::Test {
     harness->frame();
   }
   // Picks up a loose piece on the board and lets it go at `to`.
-  void pullAndDropFromBoard(const fabula::PiecePtr& piece, engine::Point to, int steps = 8) {
-    const auto from = pieceView(piece->pId).position;
+  void pullAndDropFromBoard(int piece, engine::Point to, int steps = 8) {
+    const auto from = pieceView(piece).position;
     touch(engine::TouchPhase::Began, from);
     harness->frame();
     for (int i = 1; i <= steps; ++i) {
@@ -153,12 +153,10 @@ class BoardTest : public ::testing::Test {
     return {};
   }
   // Puts a piece loose on the board at a board position, as if it had been pulled out.
-  void placeLoose(const fabula::PiecePtr& piece, double x, double y) {
-    auto* b = board();
-    b->pBoardGroup->insert(piece->image);
-    piece->pInScroll = false;
-    piece->image->setScale(1, 1);
-    piece->image->setPosition(static_cast<float>(x), static_cast<float>(y));
+  void placeLoose(int piece, double x, double y) { board()->testPutLoose(piece, x, y); }
+  // The home of a piece, board coordinates.
+  const fabula::BoardModel::Home& homeOf(int piece) const {
+    return board()->model().homes()[static_cast<size_t>(piece - 1)];
   }
   int soundCount(const std::string& name) const {
     int n = 0;

@@ -18,6 +18,7 @@
 #include "engine/display/image.h"
 #include "engine/display/mask.h"
 #include "engine/display/shapes.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
 
 using namespace engine;
@@ -296,4 +297,75 @@ TEST_F(CaptureTest, BadMasksGiveOneLine) {
   ASSERT_TRUE(again);
   EXPECT_EQ(readPixels(*again)->at(1, 1)[2], 255);
   EXPECT_EQ(readPixels(*again)->at(1, 1)[3], 255);
+}
+
+namespace {
+
+// The bytes SDL's own conversion gives for a surface, RGBA.
+std::vector<uint8_t> convertedBySdl(SDL_Surface* s) {
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  std::vector<uint8_t> out(static_cast<size_t>(c->w) * c->h * 4);
+  for (int y = 0; y < c->h; ++y)
+    SDL_memcpy(&out[static_cast<size_t>(y) * c->w * 4], static_cast<uint8_t*>(c->pixels) + y * c->pitch,
+               static_cast<size_t>(c->w) * 4);
+  SDL_FreeSurface(c);
+  return out;
+}
+
+// A surface of odd width (so rows have padding in 24-bit formats) filled with varied bytes.
+SDL_Surface* patterned(Uint32 format) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, SDL_BITSPERPIXEL(format), format);
+  auto* p = static_cast<uint8_t*>(s->pixels);
+  for (int i = 0; i < s->pitch * s->h; ++i) p[i] = static_cast<uint8_t>(i * 37 + 11);
+  return s;
+}
+
+}  // namespace
+
+TEST(PixelReads, EveryFormatReadsAsSdlConvertsIt) {
+  struct Case {
+    Uint32 format;
+    bool rowByRow;  // plain 8-bit channels
+  } cases[] = {{SDL_PIXELFORMAT_RGB24, true},    {SDL_PIXELFORMAT_BGR24, true},
+               {SDL_PIXELFORMAT_ARGB8888, true}, {SDL_PIXELFORMAT_ABGR8888, true},
+               {SDL_PIXELFORMAT_RGBA8888, true}, {SDL_PIXELFORMAT_RGB888, true},
+               {SDL_PIXELFORMAT_RGB565, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(c.format));
+    SDL_Surface* s = patterned(c.format);
+    const std::vector<uint8_t> expected = convertedBySdl(s);
+    auto t = textureFromSurface(s);
+    const auto whole = readPixels(*t);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->rgba, expected);
+    std::vector<uint8_t> part(3 * 4);
+    ASSERT_EQ(readPixelRow(*t, 4, 2, 3, part.data()), c.rowByRow);
+    if (c.rowByRow) {
+      EXPECT_TRUE(std::equal(part.begin(), part.end(), expected.begin() + (4 * 7 + 2) * 4));
+    }
+    EXPECT_FALSE(readPixelRow(*t, 4, 5, 3, part.data())) << "past the row's end";
+    EXPECT_FALSE(readPixelRow(*t, 5, 0, 1, part.data())) << "past the last row";
+  }
+}
+
+TEST(PixelReads, GreyscaleMasksReadAsSdlConvertsThem) {
+  // The layouts' masks decode to palette pixels, which are read without SDL's conversion.
+  const std::string masks = std::string(FABULA_SOURCE_DIR) + "/assets/resource/puzzle/masks/";
+  std::vector<std::string> files;
+  for (const char* grid : {"2x2", "3x3", "4x4", "4x6", "5x7"})
+    for (int i : {1, 4}) files.push_back(masks + grid + "/mask" + std::to_string(i) + ".png");
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    SDL_Surface* raw = IMG_Load(file.c_str());
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(raw->format->palette) << "not the palette form this test is about";
+    const std::vector<uint8_t> rgba = convertedBySdl(raw);
+    const auto expected = Mask::fromPixels(raw->w, raw->h, rgba.data());
+    SDL_FreeSurface(raw);
+    const auto mask = Mask::load(file);
+    ASSERT_TRUE(mask && expected);
+    ASSERT_EQ(mask->width(), expected->width());
+    ASSERT_EQ(mask->height(), expected->height());
+    EXPECT_EQ(mask->paddedPlane(), expected->paddedPlane());
+  }
 }

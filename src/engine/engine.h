@@ -50,10 +50,12 @@
 #include "engine/system/folders.h"
 #include "engine/system/launcher.h"
 #include "engine/system/photos.h"
-#include "engine/system/services.h"
 #include "engine/system/usage.h"
 
 #include "engine/app/app.h"
 #include "engine/app/displayconfig.h"
+#include "engine/app/frame.h"
 #include "engine/app/harness.h"
+#include "engine/app/identity.h"
 #include "engine/app/launch.h"
+#include "engine/app/services.h"

@@ -37,7 +37,7 @@ void Shop::create(const engine::SceneParams&) {
   options.width = kScrollWidth;
   // Down to the bottom of the design canvas.
   options.height = static_cast<float>(dc.contentHeight) - kScrollTop +
-                   (engine::kCanvasHeight - dc.actualContentHeight);
+                   (dc.design.canvasHeight - dc.actualContentHeight);
   options.horizontalScrollDisabled = true;
   options.bottomPadding = kBottomPadding;
   pScrollView = engine::ScrollView::create(options);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appidentity.h"
 #include "app/globals.h"
 #include "app/startup.h"
 #include "engine/app/app.h"
@@ -177,7 +178,7 @@ class WindowTest : public ::testing::Test {
     engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
     engine::LaunchOptions options;
     options.deviceWidth = 1080, options.deviceHeight = 1920;
-    app = std::make_unique<engine::App>(options);
+    app = std::make_unique<engine::App>(options, fabula::appIdentity());
     ASSERT_TRUE(app->init());
     ASSERT_TRUE(app->renderer() && app->renderer()->window());
     engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);

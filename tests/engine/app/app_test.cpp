@@ -85,7 +85,7 @@ TEST(DisplayConfig, TheCanvasStaysCentredOnTheScreenInAWindowOfAnyShape) {
                    "x" + std::to_string(wh));
       const DisplayConfig w = device.fittedTo(ww, wh);
       const Rect screen = w.visibleArea();
-      const Point centre = w.canvasToContent(kCanvasWidth / 2, kCanvasHeight / 2);
+      const Point centre = w.canvasToContent(w.design.canvasWidth / 2, w.design.canvasHeight / 2);
       EXPECT_NEAR(centre.x, (screen.xMin + screen.xMax) / 2, 1e-3);
       EXPECT_NEAR(centre.y, (screen.yMin + screen.yMax) / 2, 1e-3);
       const Point pixel = w.contentToPixel(centre.x, centre.y);
@@ -147,8 +147,8 @@ class Marker : public Scene {
   void create(const SceneParams&) override {
     const DisplayConfig& c = displayConfig();
     auto layer = Group::create();
-    layer->setPosition((c.actualContentWidth - kCanvasWidth) / 2,
-                       (c.actualContentHeight - kCanvasHeight) / 2);
+    layer->setPosition((c.actualContentWidth - c.design.canvasWidth) / 2,
+                       (c.actualContentHeight - c.design.canvasHeight) / 2);
     view->insert(layer);
     auto sq = Rectangle::create(200, 200);
     sq->setAnchor(0, 0);

@@ -1,6 +1,6 @@
 // The services' start and per-frame hooks as the headless runner uses them: the simulated
 // mixer on the runtime's virtual clock with its audio log, and one pump for every queue.
-#include "engine/system/services.h"
+#include "engine/app/services.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "engine/app/launch.h"
 #include "engine/core/log.h"
 #include "engine/net/http.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/app/services.h"
 #include "engine/widget/alertview.h"
 

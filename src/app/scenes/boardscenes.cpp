@@ -4,7 +4,7 @@
 #include "app/scenes/puzzle.h"
 #include "app/scenes/puzzlecreator.h"
 #include "app/scenes/puzzlefinishedpopup.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

@@ -10,7 +10,7 @@
 #include "app/util/analytics.h"
 #include "app/util/xmlparser.h"
 #include "engine/audio/mixer.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/tween/tween.h"
 
 namespace fabula {

@@ -7,7 +7,7 @@
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

@@ -8,9 +8,9 @@
 #include "app/util/analytics.h"
 #include "app/util/appsettings.h"
 #include "app/util/localize.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/launcher.h"
 
 namespace fabula {

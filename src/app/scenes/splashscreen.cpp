@@ -2,9 +2,9 @@
 #include "app/scenes/splashscreen.h"
 
 #include "app/scenes/popuppanel.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/display/shapes.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/app/frame.h"
 #include "engine/app/harness.h"
 #include "engine/app/identity.h"

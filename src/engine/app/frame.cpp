@@ -2,7 +2,7 @@
 #include "engine/app/frame.h"
 
 #include "engine/app/services.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/app/frame.h"
 
 namespace engine {

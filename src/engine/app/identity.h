@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/app/displayconfig.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 

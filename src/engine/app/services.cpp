@@ -5,11 +5,11 @@
 #include "engine/audio/sdlmixer.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/net/http.h"
 #include "engine/system/alerts.h"
 #include "engine/system/device.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/photos.h"
 #include "engine/system/usage.h"
 

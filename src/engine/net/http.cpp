@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 
 namespace engine::net {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/imagefile.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine::net {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/imagefile.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "engine/render/imagefile.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/photojpeg.h"
 #include "engine/system/photopng.h"
 

@@ -18,7 +18,7 @@
 
 #include "engine/core/log.h"
 #include "engine/system/camera.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/photoloader.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/usage.h"
 #include "support/logcapture.h"
 

@@ -1,6 +1,6 @@
 // Folders and files: lookup from flags and environment, path joining, reading, and atomic
 // writes that leave the old file whole when the new one cannot be written.
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 #include <gtest/gtest.h>
 

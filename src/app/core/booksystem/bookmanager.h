@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/util/xmlparser.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

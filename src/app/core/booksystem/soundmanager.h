@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/audio/mixer.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

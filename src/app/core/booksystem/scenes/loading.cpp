@@ -3,7 +3,7 @@
 
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/memory.h"
 
 namespace fabula {

@@ -1,6 +1,6 @@
 // Folder lookup and file access for the engine and the app.
 // POSIX calls are used directly for the atomic write: std::filesystem cannot fsync.
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 // Display configuration; see displayconfig.h.
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 
 #include <algorithm>
 
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 namespace {

@@ -7,7 +7,6 @@
 namespace engine {
 
 void FrameWork::run() {
-  // By index: work added while this runs (the vector may grow) runs in this frame too.
   for (size_t i = 0; i < work_.size(); ++i) work_[i]();
 }
 

@@ -3,8 +3,8 @@
 // draw) is the host's; per-frame work the app adds lives on a FrameWork the caller owns.
 #pragma once
 
+#include <deque>
 #include <functional>
-#include <vector>
 
 namespace engine {
 
@@ -19,14 +19,16 @@ class FrameHost {
   virtual void draw() {}
 };
 
-// Work the app adds to every frame after the engine's services, in the order added.
+// Work the app adds to every frame after the engine's services, in the order added. Work added
+// while the work runs runs in the same frame.
 class FrameWork {
  public:
   void add(std::function<void()> work) { work_.push_back(std::move(work)); }
   void run();
 
  private:
-  std::vector<std::function<void()>> work_;
+  // A deque: adding keeps the work that is running where it is.
+  std::deque<std::function<void()>> work_;
 };
 
 // One frame; its order is written at the definition.

@@ -346,3 +346,8 @@ TEST_F(WindowTest, ScreensBuiltAfterF11LandWhereTheyDidBefore) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, TheWindowIsTitledAsTheAppSays) {
+  EXPECT_EQ(fabula::appIdentity().title, "Fabula");
+  EXPECT_STREQ(SDL_GetWindowTitle(app->renderer()->window()), "Fabula");
+}

@@ -72,6 +72,33 @@ TEST(DisplayConfig, LetterboxFitsUniformlyAndCentres) {
   EXPECT_NEAR(x.canvasToContent(0, 0).y, 146, 1e-3);
 }
 
+TEST(DisplayConfig, TheAppsDesignDecidesTheContentSizeAndTheCanvas) {
+  // A landscape design: taller than 3 : 4 keeps 1000 units across, wider keeps 600 down.
+  const DisplayDesign design{.canvasWidth = 1200,
+                             .canvasHeight = 700,
+                             .width = 1000,
+                             .height = 600,
+                             .tallHeight = 3,
+                             .tallWidth = 4};
+  struct Case {
+    int w, h, cw, ch;
+    float canvasX, canvasY;  // where the canvas's corner lands
+  } cases[] = {
+      {1000, 1000, 1000, 1000, -100, 150},
+      {1600, 600, 1600, 600, 200, -50},
+      {800, 600, 800, 750, -200, 25},  // exactly 3 : 4 takes both sizes from the rule
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const DisplayConfig d = DisplayConfig::forDevice(c.w, c.h, design);
+    EXPECT_EQ(d.contentWidth, c.cw);
+    EXPECT_EQ(d.contentHeight, c.ch);
+    const Point corner = d.canvasToContent(0, 0);
+    EXPECT_NEAR(corner.x, c.canvasX, 1e-3);
+    EXPECT_NEAR(corner.y, c.canvasY, 1e-3);
+  }
+}
+
 TEST(DisplayConfig, TheCanvasStaysCentredOnTheScreenInAWindowOfAnyShape) {
   // Windows shaped like the device, portrait, square, landscape: the canvas's centre is the
   // screen's centre and its corner sits where it sits on the device, so a screen built after a

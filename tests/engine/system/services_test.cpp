@@ -1,4 +1,4 @@
-// The services' start and per-frame hooks as the headless runner uses them: the simulated
+// The services' start and per-frame pump as the headless runner uses them: the simulated
 // mixer on the runtime's virtual clock with its audio log, and one pump for every queue.
 #include "engine/app/services.h"
 

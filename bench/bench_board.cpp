@@ -200,7 +200,7 @@ int benchFrame(const std::string& backend, int frames, int w, int h) {
     }
     phase = (phase + 1) % 20;
     rt.advanceFrame();
-    engine::App::runFrameEndHooks();
+    engine::pumpServices();
     auto t1 = Clock_::now();
     r->drawFrame(*rt.scenes().stage());
     auto t2 = Clock_::now();

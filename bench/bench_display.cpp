@@ -218,7 +218,7 @@ int benchUpdate(int frames) {
     auto t0 = Clock_::now();
     input().touch(TouchPhase::Moved, 300 + (i % 100), 500 + (i % 37), 0);
     runtime().advanceFrame();
-    App::runFrameEndHooks();
+    pumpServices();
     t.push_back(std::chrono::duration<double, std::milli>(Clock_::now() - t0).count());
   }
   input().touch(TouchPhase::Ended, 300, 500, 0);
@@ -235,13 +235,14 @@ double cpuSeconds() {
 }
 
 int benchIdle(double seconds, bool forceRedraw) {
-  App app(LaunchOptions::parse(std::vector<std::string>{"--device", "750x1334"}));
+  App app(LaunchOptions::parse(std::vector<std::string>{"--device", "750x1334"}),
+          AppIdentity{.title = "Idle benchmark", .program = "bench_display"});
   if (!app.init()) return 1;
   Scene46 s = buildScene();
   runtime().scenes().stage()->insert(s.root);
   const auto start = Clock_::now();
   double cpu0 = -1;
-  App::addFrameEndHook([&] {
+  app.frameWork().add([&] {
     const double el = std::chrono::duration<double>(Clock_::now() - start).count();
     if (cpu0 < 0 && el > 1.0) cpu0 = cpuSeconds();  // after start-up and the first frames
     if (el > 1.0 + seconds) app.requestQuit();

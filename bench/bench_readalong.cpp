@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/audio/internal/chunk.h"
 #include "engine/audio/decoder.h"
 #include "engine/audio/simmixer.h"
 #include "engine/audio/timestretch.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/paragraph.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/widget/scrollview.h"
 
 using namespace engine;

@@ -163,7 +163,7 @@ int benchScroll(const std::string& backend, int frames) {
       input().touch(TouchPhase::Ended, at.x, at.y + dir * 22.f * phase, 0);
     }
     runtime().advanceFrame();
-    App::runFrameEndHooks();
+    pumpServices();
     auto t1 = Clock_::now();
     r->drawTree(*stage);
     flush(*r);

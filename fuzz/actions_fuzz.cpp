@@ -15,7 +15,7 @@
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "fuzzfiles.h"
 
 namespace {

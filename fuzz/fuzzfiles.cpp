@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fuzz {
 

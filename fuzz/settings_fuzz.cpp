@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/core/booksystem/config.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "fuzzfiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

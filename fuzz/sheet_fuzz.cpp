@@ -6,7 +6,7 @@
 
 #include "engine/display/imagesheet.h"
 #include "engine/display/object.h"
-#include "engine/display/sprite.h"
+#include "engine/sprites/sprite.h"
 #include "engine/render/renderer.h"
 #include "fuzzfiles.h"
 

@@ -17,7 +17,7 @@
 #include "app/util/xmlparser.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "fuzzfiles.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appidentity.h"
 #include "app/startup.h"
 #include "app/util/analytics.h"
 #include "app/util/appsettings.h"
@@ -11,8 +12,9 @@
 #include "engine/app/launch.h"
 #include "engine/core/log.h"
 #include "engine/net/http.h"
-#include "engine/system/folders.h"
-#include "engine/system/services.h"
+#include "engine/core/folders.h"
+#include "engine/app/services.h"
+#include "engine/widget/alertview.h"
 
 namespace {
 
@@ -41,17 +43,22 @@ int main(int argc, char** argv) {
   const bool feedBaseOk = takeFeedBase(args, feedBase);
   engine::LaunchOptions options = engine::LaunchOptions::parse(args);
   options.ok = options.ok && feedBaseOk;
-  if (options.ok && (options.help || options.version)) return engine::App(options).run();
+  const engine::AppIdentity& identity = fabula::appIdentity();
+  if (options.ok && (options.help || options.version))
+    return engine::App(options, identity).run();
   // Without its resource folder the app has nothing to show (the folders say so).
-  if (options.ok && !engine::folders().init(options.args)) return 2;
+  if (options.ok && !engine::folders().init(options.args, identity.folders)) return 2;
 
-  engine::installServices();
   int status = 1;
   {
-    engine::App app(options);
+    engine::App app(options, identity);
     // No window to show the app in is status 1; bad options or a headless device that cannot
     // start, 2.
     if (!app.init()) return options.ok && !options.headless ? 1 : 2;
+    // The services the frame pumps; windows and headless runs have a display, so alerts are
+    // drawn on it.
+    engine::startServices(options);
+    engine::setAlerts(std::make_shared<engine::AlertView>());
     if (options.headless && !options.out.empty()) {
       // A headless run keeps its usage events beside its other logs.
       fabula::Analytics::setSink(

@@ -1,4 +1,4 @@
-// The start-up sequence, step by step in its fixed order, and the end of the app.
+// The start-up sequence, its steps by name in their fixed order, and the end of the app.
 #include "app/startup.h"
 
 #include <algorithm>
@@ -18,14 +18,14 @@
 #include "app/util/appsettings.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/app/launch.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/device.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {
@@ -58,65 +58,141 @@ void registerScenes() {
   registerTaleScenes();
 }
 
-bool startup(const StartupOptions& options) {
-  // 1. The screen stays on while a child looks at the pictures.
+namespace {
+
+// The start-up steps, each named for what it does; false stops the start (the step has said
+// why on the console).
+bool keepScreenOn(const StartupOptions&) {
+  // The screen stays on while a child looks at the pictures.
   engine::keepAwake(true);
-  // 2. A desktop window has no status bar to hide.
-  // 3. The helper functions are plain functions; the store comes from the platform.
+  return true;
+}
+
+// A desktop window has no status bar to hide; the helper functions are plain functions.
+bool takeStoreFromPlatform(const StartupOptions&) {
   gStore = engine::device().store;
-  // 4.
+  return true;
+}
+
+bool makeTableHelper(const StartupOptions&) {
   th = std::make_shared<TableHelper>();
-  // 5. The first draws after seeding are discarded.
+  return true;
+}
+
+bool seedRandomGenerator(const StartupOptions& options) {
   engine::seedRandom(options.seed ? *options.seed : static_cast<uint32_t>(std::time(nullptr)));
+  // The first draws after seeding are discarded.
   engine::random(100);
   engine::random(100);
-  // 6.
+  return true;
+}
+
+bool reserveMusicChannel(const StartupOptions&) {
   engine::mixer().reserveChannels(kAppMusicChannel);
-  // 7. A missing file is reported by the mixer; its key then holds nothing and plays nothing.
+  return true;
+}
+
+bool loadAppSounds(const StartupOptions&) {
+  // A missing file is reported by the mixer; its key then holds nothing and plays nothing.
   for (const char* key : kAppSounds) {
     const std::string file = std::string("resource/sound/") + key + ".mp3";
     gSoundHandlers[key] =
         engine::mixer().loadSound(engine::folders().path(engine::Folder::Resource, file));
   }
-  // 8. It follows the window: screens built after a resize or F11 read the new top edge.
+  return true;
+}
+
+bool followTopEdge(const StartupOptions&) {
+  // It follows the window: screens built after a resize or F11 read the new top edge.
   gYOffset = engine::displayConfig().yOffset();
   engine::runtime().events().addEventListener(engine::kResizeEvent, [](const engine::Event&) {
     gYOffset = engine::displayConfig().yOffset();
     return false;
   });
-  // The outside addresses, as the documents folder's settings file may set them.
+  return true;
+}
+
+bool loadOutsideAddresses(const StartupOptions&) {
+  // As the documents folder's settings file may set them.
   appSettings().load();
-  // 9.
+  return true;
+}
+
+bool loadPuzzleProgress(const StartupOptions&) {
   gPuzzlesData = std::make_shared<PuzzlesData>();
   gPuzzlesData->loadFile();
-  // 10. Without the tale id and the analytics key the app cannot go on; the settings store
-  // has said why on the console.
+  return true;
+}
+
+bool readConfig(const StartupOptions&) {
+  // Without the tale id and the analytics key the app cannot go on; the settings store has
+  // said why on the console.
   gConfig = std::make_shared<Config>();
   if (!gConfig->init()) return false;
   reportUnofferedLanguage(*gConfig);
-  // 11.
+  return true;
+}
+
+bool loadStrings(const StartupOptions&) {
   _ = std::make_shared<Localize>();
   _->setLanguage(gConfig->getLanguage());
   _->init();
-  // 12.
+  return true;
+}
+
+bool loadTale(const StartupOptions&) {
   gBookManager = std::make_shared<BookManager>();
   gBookManager->loadFromFile("book.xml", "library/" + gConfig->pTaleId + "/",
                              engine::Folder::Resource);
-  // 13. Started later by the screens that use it.
+  return true;
+}
+
+bool makeCodeAnimations(const StartupOptions&) {
+  // Started later by the screens that use it.
   gCodeAnimationsManager = std::make_shared<CodeAnimationManager>();
-  // 14.
+  return true;
+}
+
+bool startTaleSound(const StartupOptions&) {
   gSoundManager = std::make_shared<SoundManager>();
   gSoundManager->init();
-  // 15.
+  return true;
+}
+
+bool openFirstScene(const StartupOptions&) {
   registerScenes();
   engine::SceneOptions fade;
   fade.effect = "fade";
   fade.time = kSplashFadeMs;
   engine::runtime().scenes().gotoScene(kFirstScene, fade);
-  // 16.
+  return true;
+}
+
+bool startAnalytics(const StartupOptions&) {
   Analytics::init(engine::device().platformName, gConfig->pAnalyticsKey);
-  // 17.
+  return true;
+}
+
+bool logAppOpened(const StartupOptions&) {
   Analytics::logEvent(events::kOpenApp, Analytics::openAppParams(gConfig->getLanguage()));
+  return true;
+}
+
+// The steps in their fixed order.
+using StartupStep = bool (*)(const StartupOptions&);
+constexpr StartupStep kStartupSteps[] = {
+    keepScreenOn,         takeStoreFromPlatform, makeTableHelper,    seedRandomGenerator,
+    reserveMusicChannel,  loadAppSounds,         followTopEdge,      loadOutsideAddresses,
+    loadPuzzleProgress,   readConfig,            loadStrings,        loadTale,
+    makeCodeAnimations,   startTaleSound,        openFirstScene,     startAnalytics,
+    logAppOpened,
+};
+
+}  // namespace
+
+bool startup(const StartupOptions& options) {
+  for (StartupStep step : kStartupSteps)
+    if (!step(options)) return false;
   return true;
 }
 

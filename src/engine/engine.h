@@ -7,7 +7,7 @@
 #include "engine/core/lifetime.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/core/timers.h"
 
 #include "engine/display/image.h"
@@ -16,7 +16,7 @@
 #include "engine/display/object.h"
 #include "engine/display/paragraph.h"
 #include "engine/display/shapes.h"
-#include "engine/display/sprite.h"
+#include "engine/sprites/sprite.h"
 #include "engine/display/text.h"
 
 #include "engine/render/capture.h"
@@ -45,13 +45,15 @@
 
 #include "engine/system/alerts.h"
 #include "engine/system/device.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/launcher.h"
 #include "engine/system/photos.h"
-#include "engine/system/services.h"
 #include "engine/system/usage.h"
 
 #include "engine/app/app.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/app/frame.h"
 #include "engine/app/harness.h"
+#include "engine/app/identity.h"
 #include "engine/app/launch.h"
+#include "engine/app/services.h"

@@ -18,14 +18,14 @@
 #include "app/scenes/puzzlecreator.h"
 #include "app/util/localize.h"
 #include "assets.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/image.h"
-#include "engine/display/sprite.h"
+#include "engine/sprites/sprite.h"
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 

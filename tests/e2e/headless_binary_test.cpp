@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 
 namespace fs = std::filesystem;
 

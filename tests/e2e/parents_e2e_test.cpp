@@ -13,7 +13,7 @@
 #include "app/scenes/parentalgate.h"
 #include "app/scenes/parentsarea.h"
 #include "app_support.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/launcher.h"
 
 namespace {

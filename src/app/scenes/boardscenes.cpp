@@ -5,7 +5,7 @@
 #include "app/scenes/puzzlecreator.h"
 #include "app/scenes/puzzlefinishedpopup.h"
 #include "app/scenes/scenenames.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

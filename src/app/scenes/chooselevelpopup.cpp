@@ -12,7 +12,7 @@
 #include "app/util/appsound.h"
 #include "app/util/xmlparser.h"
 #include "engine/audio/mixer.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/tween/tween.h"
 
 namespace fabula {

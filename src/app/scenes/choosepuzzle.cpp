@@ -13,9 +13,9 @@
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/globals.h"
 #include "app/scenes/scenenames.h"
 #include "app/util/localize.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

@@ -12,7 +12,7 @@
 #include "app/scenes/readbookpopup.h"
 #include "app/scenes/shop.h"
 #include "app/scenes/splashscreen.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

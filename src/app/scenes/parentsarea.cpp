@@ -15,7 +15,7 @@
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/device.h"
 #include "engine/system/launcher.h"
 

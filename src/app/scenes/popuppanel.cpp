@@ -5,9 +5,10 @@
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
 #include "app/scenes/popupplacement.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/audio/mixer.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 

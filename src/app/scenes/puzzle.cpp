@@ -18,11 +18,11 @@
 #include "app/util/boundednumber.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
 #include "engine/display/mask.h"
-#include "engine/core/runtime.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 #include "engine/tween/ease.h"
 
 namespace fabula {

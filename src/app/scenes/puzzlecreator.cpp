@@ -13,11 +13,11 @@
 #include "app/util/xmlparser.h"
 #include "engine/display/mask.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/render/capture.h"
 #include "engine/render/renderer.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

@@ -7,7 +7,7 @@
 #include "app/util/analytics.h"
 #include "app/util/tablehelper.h"
 #include "engine/audio/mixer.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/tween/ease.h"
 
 namespace fabula {

@@ -8,7 +8,7 @@
 #include "app/globals.h"
 #include "app/util/appsound.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

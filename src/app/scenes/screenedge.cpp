@@ -1,7 +1,7 @@
 // Keeping edge controls on the screen; see screenedge.h.
 #include "app/scenes/screenedge.h"
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 
 namespace fabula {
 namespace {

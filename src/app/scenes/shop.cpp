@@ -10,9 +10,9 @@
 #include "app/util/appsettings.h"
 #include "app/util/appsound.h"
 #include "app/util/localize.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/launcher.h"
 
 namespace fabula {
@@ -39,7 +39,7 @@ void Shop::create(const engine::SceneParams&) {
   options.width = kScrollWidth;
   // Down to the bottom of the design canvas.
   options.height = static_cast<float>(dc.contentHeight) - kScrollTop +
-                   (engine::kCanvasHeight - dc.actualContentHeight);
+                   (dc.design.canvasHeight - dc.actualContentHeight);
   options.horizontalScrollDisabled = true;
   options.bottomPadding = kBottomPadding;
   pScrollView = engine::ScrollView::create(options);

@@ -4,9 +4,9 @@
 #include "app/scenes/popuppanel.h"
 #include "app/scenes/scenenames.h"
 #include "app/util/appsound.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/display/shapes.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 
@@ -32,7 +32,7 @@ void SplashScreen::create(const engine::SceneParams&) {
   const float w = dc.actualContentWidth, h = dc.actualContentHeight;
   view->insert(band(left, top, w, h / 2 + 1, kSkyEdge));
   view->insert(band(left, top + h / 2, w, h / 2, kGrassEdge));
-  pPicture = engine::Image::create(kPicture, engine::kCanvasWidth, engine::kCanvasHeight);
+  pPicture = engine::Image::create(kPicture, dc.design.canvasWidth, dc.design.canvasHeight);
   pPicture->name = "splash";
   pPicture->setPosition(dc.contentWidth / 2.0f, dc.contentHeight / 2.0f);
   view->insert(pPicture);

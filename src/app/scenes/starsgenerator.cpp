@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/tween/ease.h"
 
 namespace fabula {

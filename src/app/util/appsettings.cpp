@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {

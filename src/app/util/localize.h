@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/particles/emitter.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

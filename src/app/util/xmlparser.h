@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

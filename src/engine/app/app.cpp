@@ -11,30 +11,18 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/system/photos.h"
 #include "engine/widget/textfield.h"
 
-// The build passes the project's version; builds of parts alone (the fuzz targets) have none.
-#ifndef FABULA_VERSION
-#define FABULA_VERSION "unknown"
-#endif
-
 namespace engine {
 namespace {
-std::vector<std::function<void()>>& frameEndHooks() {
-  static std::vector<std::function<void()>> h;
-  return h;
+std::string noDisplayHint(const AppIdentity& app) {
+  return "; start " + app.title + " from a desktop session, or use --headless";
 }
-std::vector<std::function<void(const LaunchOptions&)>>& startHooks() {
-  static std::vector<std::function<void(const LaunchOptions&)>> h;
-  return h;
-}
-
-constexpr const char* kNoDisplayHint = "; start Fabula from a desktop session, or use --headless";
 
 bool videoDriverAskedFor() {
   const char* v = std::getenv("SDL_VIDEODRIVER");
@@ -60,13 +48,10 @@ bool driverShowsNothing(const char* driver) {
 }
 }  // namespace
 
-void App::addFrameEndHook(std::function<void()> fn) { frameEndHooks().push_back(std::move(fn)); }
-void App::runFrameEndHooks() {
-  for (size_t i = 0; i < frameEndHooks().size(); ++i) frameEndHooks()[i]();
+App::App(LaunchOptions options, AppIdentity identity)
+    : options_(std::move(options)), identity_(std::move(identity)) {
+  launchOptions() = options_;
 }
-void App::addStartHook(std::function<void(const LaunchOptions&)> fn) { startHooks().push_back(std::move(fn)); }
-
-App::App(LaunchOptions options) : options_(std::move(options)) { launchOptions() = options_; }
 
 App::~App() {
   runtime().shutdown();
@@ -79,7 +64,7 @@ Renderer* App::renderer() { return harness_ ? &harness_->renderer() : window_.ge
 bool App::init() {
   if (!options_.ok) {
     // The console line said what was wrong; the usage says what would be right.
-    std::fputs(LaunchOptions::usage().c_str(), stderr);
+    std::fputs(LaunchOptions::usage(identity_).c_str(), stderr);
     return false;
   }
   if (options_.help || options_.version) return true;
@@ -87,12 +72,13 @@ bool App::init() {
   deviceHeight_ = options_.deviceHeight;
   if (options_.headless) {
     if (!deviceWidth_) deviceWidth_ = 1080, deviceHeight_ = 1920;
-    harness_ = std::make_unique<Harness>(deviceWidth_, deviceHeight_, options_.seed.value_or(1), options_.out);
+    harness_ = std::make_unique<Harness>(deviceWidth_, deviceHeight_, options_.seed.value_or(1),
+                                         options_.out, identity_.display);
     if (!harness_->ok()) return false;
   } else {
     if (!desktopDisplayNamed()) {
       log(std::string("No display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)") +
-          kNoDisplayHint);
+          noDisplayHint(identity_));
       return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -102,7 +88,7 @@ bool App::init() {
     if (const char* driver = SDL_GetCurrentVideoDriver();
         !videoDriverAskedFor() && driverShowsNothing(driver)) {
       log(std::string("No display to open a window on (SDL's \"") + driver +
-          "\" video driver shows nothing)" + kNoDisplayHint);
+          "\" video driver shows nothing)" + noDisplayHint(identity_));
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       return false;
     }
@@ -115,16 +101,15 @@ bool App::init() {
       w = std::max(160, static_cast<int>(w * fit));
       h = std::max(160, static_cast<int>(h * fit));
     }
-    window_ = Renderer::createWindow("Fabula", w, h, options_.fullscreen);
+    window_ = Renderer::createWindow(identity_.title, w, h, options_.fullscreen);
     if (!window_) return false;
     runtime().clock().setMode(Clock::Mode::Real);
     if (options_.seed) seedRandom(*options_.seed);
     // The device decides the content size and the "@2x" choice; the window only the view.
-    displayConfig() = DisplayConfig::forDevice(deviceWidth_, deviceHeight_);
+    displayConfig() = DisplayConfig::forDevice(deviceWidth_, deviceHeight_, identity_.display);
     textures().setPixelScale(displayConfig().pixelScale);
     fitToOutput();
   }
-  for (auto& h : startHooks()) h(options_);
   return true;
 }
 
@@ -137,11 +122,11 @@ void App::fitToOutput() {
 
 int App::run() {
   if (options_.help) {
-    std::fputs(LaunchOptions::usage().c_str(), stdout);
+    std::fputs(LaunchOptions::usage(identity_).c_str(), stdout);
     return 0;
   }
   if (options_.version) {
-    std::printf("fabula %s\n", FABULA_VERSION);
+    std::printf("%s %s\n", identity_.program.c_str(), identity_.version.c_str());
     return 0;
   }
   if (harness_) {
@@ -235,14 +220,20 @@ void App::pollEvents() {
 
 void App::windowFrame() {
   if (!window_) return;
+  frame(*this, work_);
+}
+
+void App::pollInput() {
   pollEvents();
   // A window manager may change the size without telling (or F11 may land between events):
   // the output's size decides, so the letterbox always matches what is on screen.
   const DisplayConfig& c = displayConfig();
   if (window_->pixelWidth() != c.pixelWidth || window_->pixelHeight() != c.pixelHeight)
     fitToOutput();
-  runtime().advanceFrame();
-  runFrameEndHooks();
+}
+
+// Only when something changed: a screen at rest draws nothing.
+void App::draw() {
   if (displayDirty()) {
     window_->drawFrame(*runtime().scenes().stage());
     setDisplayDirty(false);

@@ -6,15 +6,14 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "engine/app/app.h"
 #include "engine/core/bounded.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {
@@ -40,7 +39,8 @@ int framesFor(double ms) {
 }
 }  // namespace
 
-Harness::Harness(int w, int h, uint32_t seed, std::string outDir) : outDir_(std::move(outDir)) {
+Harness::Harness(int w, int h, uint32_t seed, std::string outDir, const DisplayDesign& design)
+    : outDir_(std::move(outDir)) {
   if (!outDir_.empty()) {
     if (!makeDirs(outDir_)) log("Headless: cannot create the output folder " + outDir_);
     consoleFile_.open(joinPath(outDir_, "console.log"), std::ios::trunc);
@@ -52,7 +52,7 @@ Harness::Harness(int w, int h, uint32_t seed, std::string outDir) : outDir_(std:
       });
     }
   }
-  config_ = DisplayConfig::forDevice(w, h);
+  config_ = DisplayConfig::forDevice(w, h, design);
   displayConfig() = config_;
   textures().setPixelScale(config_.pixelScale);
   renderer_ = Renderer::createHeadless(config_.pixelWidth, config_.pixelHeight);
@@ -90,8 +90,7 @@ void Harness::noteScenes() {
 }
 
 void Harness::frame() {
-  runtime().advanceFrame();
-  App::runFrameEndHooks();
+  engine::frame(*this, work_);
   noteScenes();
 }
 

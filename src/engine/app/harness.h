@@ -9,16 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/app/frame.h"
 
 namespace engine {
 
 class Renderer;
 
-class Harness {
+// The engine's frame with nothing from a platform: touches are queued before a frame and
+// nothing is drawn but shots.
+class Harness : private FrameHost {
  public:
   // outDir empty: no files (screenshots need a folder then: shot() gives a full path).
-  Harness(int deviceWidth, int deviceHeight, uint32_t seed = 1, std::string outDir = {});
+  // The design's defaults serve tests; the program passes the app's.
+  Harness(int deviceWidth, int deviceHeight, uint32_t seed = 1, std::string outDir = {},
+          const DisplayDesign& design = {});
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
@@ -27,6 +32,8 @@ class Harness {
   const DisplayConfig& config() const { return config_; }
   Renderer& renderer() { return *renderer_; }
   const std::string& outDir() const { return outDir_; }
+  // Per-frame work added on top of the engine's services.
+  FrameWork& frameWork() { return work_; }
 
   // One frame of the engine (no drawing: only shots draw).
   void frame();
@@ -54,6 +61,7 @@ class Harness {
   bool command(const std::string& line, int number, bool& failed);
 
   DisplayConfig config_;
+  FrameWork work_;
   std::unique_ptr<Renderer> renderer_;
   std::string outDir_;
   std::vector<std::string> events_;

@@ -115,8 +115,10 @@ void LaunchOptions::addAppFlag(std::string flag, std::string meaning) {
   appFlags().push_back({std::move(flag), std::move(meaning)});
 }
 
-std::string LaunchOptions::usage() {
-  static const FlagHelp engineFlags[] = {
+std::string LaunchOptions::usage(const AppIdentity& app) {
+  const std::string& name = app.program;
+  const std::string& folder = app.folders.app;
+  const FlagHelp engineFlags[] = {
       {"--help", "show this text and stop"},
       {"--version", "show the version and stop"},
       {"--device WxH",
@@ -125,17 +127,17 @@ std::string LaunchOptions::usage() {
       {"--lang CODE", "interface language: es, en, fr, de or it"},
       {"--store NAME", "app store: google, apple or amazon"},
       {"--resources DIR",
-       "read-only resource folder (default: the install's share/fabula, else assets/)"},
-      {"--documents DIR", "settings, progress and usage events (default: $XDG_DATA_HOME/fabula)"},
+       "read-only resource folder (default: the install's share/" + folder + ", else assets/)"},
+      {"--documents DIR",
+       "settings, progress and usage events (default: $XDG_DATA_HOME/" + folder + ")"},
       {"--headless", "no window: software renderer, virtual clock, simulated audio"},
       {"--script FILE", "headless: the commands to run (wait, tap, drag, shot, expect-scene, key)"},
       {"--out DIR", "headless: screenshots and logs go here"},
       {"--seed N", "seed of the random generator"},
   };
-  std::string text =
-      "Usage: fabula [options]\n"
-      "       fabula --headless --device WxH --script FILE --out DIR [--seed N]\n"
-      "Options:\n";
+  std::string text = "Usage: " + name + " [options]\n" + "       " + name +
+                     " --headless --device WxH --script FILE --out DIR [--seed N]\n" +
+                     "Options:\n";
   for (const auto& f : engineFlags) text += helpLine(f.flag, f.meaning);
   for (const auto& f : appFlags()) text += helpLine(f.flag, f.meaning);
   return text;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/identity.h"
+
 namespace engine {
 
 struct LaunchOptions {
@@ -24,7 +26,7 @@ struct LaunchOptions {
   static LaunchOptions parse(int argc, char** argv);
   static LaunchOptions parse(const std::vector<std::string>& args);
   // Every flag with one line each, the app's own flags included.
-  static std::string usage();
+  static std::string usage(const AppIdentity& app);
   // A flag the app reads itself (taken out of the arguments before parse), so that the usage
   // names it too: e.g. addAppFlag("--feed-base URL", "the promotions feed's base address").
   static void addAppFlag(std::string flag, std::string meaning);

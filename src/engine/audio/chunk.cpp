@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine::audio_detail {
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "engine/audio/timestretch.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine::audio_detail {
 

@@ -2,7 +2,7 @@
 #include "engine/audio/mixer.h"
 
 #include "engine/audio/simmixer.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 namespace {

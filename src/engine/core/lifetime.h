@@ -1,14 +1,12 @@
 // A weak link from a callback (timer, per-frame listener, tween) to what it belongs to:
-// a display object, a scene or any shared object. Once the owner is gone, or a display
-// object has been removed from the tree, the callback is dropped without running.
+// a display object, a scene or any shared object. Once the owner is gone, or an owner that can
+// be removed (a display object taken out of the tree: it answers isRemoved()) has been
+// removed, the callback is dropped without running.
 // A scene usually hands its view and a shared object itself (weak_from_this); anything else,
 // or an owner whose callbacks must end before it is destroyed, keeps a LifetimeToken.
 #pragma once
 
 #include <memory>
-#include <type_traits>
-
-#include "engine/display/object.h"
 
 namespace engine {
 
@@ -26,31 +24,27 @@ class Lifetime {
   }
 
   bool bound() const { return bound_; }
-  // False once the owner expired or, for a display object, once it was removed.
+  // False once the owner expired or, for an owner that can be removed, once it was removed.
   bool alive() const {
     if (!bound_) return true;
-    if (isObject_) {
-      auto o = object_.lock();
-      return o && !o->isRemoved();
-    }
-    return !any_.expired();
+    if (!removed_) return !any_.expired();
+    const auto o = any_.lock();
+    return o && !removed_(o.get());
   }
 
  private:
   template <class T>
   void bind(const std::weak_ptr<T>& p) {
     bound_ = true;
-    if constexpr (std::is_base_of_v<DisplayObject, T>) {
-      isObject_ = true;
-      object_ = p;
-    } else {
-      any_ = p;
-    }
+    any_ = p;
+    // Known here by what it answers, so this sits below the display objects it watches.
+    if constexpr (requires(const T& t) { t.isRemoved(); })
+      removed_ = [](const void* o) { return static_cast<const T*>(o)->isRemoved(); };
   }
 
-  bool bound_ = false, isObject_ = false;
-  WeakObject object_;
+  bool bound_ = false;
   std::weak_ptr<const void> any_;
+  bool (*removed_)(const void*) = nullptr;
 };
 
 // The owner side, for an object that no shared pointer holds (a manager, a screen's part):

@@ -8,7 +8,7 @@
 
 #include "engine/display/object.h"
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/bounded.h"
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {

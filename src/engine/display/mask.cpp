@@ -14,7 +14,7 @@
 #include "engine/render/capture.h"
 #include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 namespace {

@@ -22,9 +22,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/system/folders.h"
-#include "engine/system/services.h"
+#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 
 namespace engine::net {
 namespace {
@@ -476,12 +475,20 @@ void HttpClient::pump() { impl_->pump(); }
 void HttpClient::shutdown() { impl_->stop(); }
 std::size_t HttpClient::pending() const { return impl_->pending; }
 
+namespace {
+// Set once the client exists: until then the frame has no answers to deliver, and starting
+// the worker thread just to find none would cost every run that never goes online.
+std::atomic<bool> gClientMade{false};
+}  // namespace
+
 HttpClient& client() {
   static HttpClient c;
-  ensureFramePump();
+  gClientMade = true;
   return c;
 }
-void pump() { client().pump(); }
+void pump() {
+  if (gClientMade) client().pump();
+}
 void shutdown() { client().shutdown(); }
 
 }  // namespace engine::net

@@ -99,7 +99,8 @@ inline void download(const std::string& url, const std::string& folder, const st
                      std::function<void(const DownloadResult&)> onDone, Owner owner = {}) {
   client().download(url, folder, fileName, std::move(onDone), std::move(owner));
 }
-// Called once per frame by the main loop, after timers and before drawing.
+// Called once per frame by the engine's frame, after timers and before drawing; nothing
+// until the client is first used.
 void pump();
 // Called once when the app ends.
 void shutdown();

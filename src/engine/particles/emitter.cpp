@@ -15,12 +15,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/imagefile.h"
 #include "engine/render/internal/imagedecode.h"
 #include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {

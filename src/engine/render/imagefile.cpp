@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {

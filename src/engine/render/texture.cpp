@@ -13,7 +13,7 @@
 #include "engine/render/imagefile.h"
 #include "engine/render/internal/imagedecode.h"
 #include "engine/render/internal/sdlrender.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 namespace {

@@ -2,7 +2,6 @@
 #include "engine/system/alerts.h"
 
 #include "engine/core/log.h"
-#include "engine/system/services.h"
 
 namespace engine {
 namespace {
@@ -31,7 +30,6 @@ void LoggedAlerts::pump() {
 }
 
 Alerts& alerts() {
-  ensureFramePump();
   auto& a = current();
   if (!a) a = std::make_shared<LoggedAlerts>();
   return *a;

@@ -11,7 +11,7 @@
 
 #include "engine/render/imagefile.h"
 #include "engine/render/internal/imagedecode.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/photojpeg.h"
 #include "engine/system/photopng.h"
 

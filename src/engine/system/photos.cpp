@@ -18,9 +18,8 @@
 
 #include "engine/core/log.h"
 #include "engine/system/camera.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/photoloader.h"
-#include "engine/system/services.h"
 
 extern char** environ;
 
@@ -363,10 +362,20 @@ void Photos::pump() {
   if (request && request->onDone) request->onDone(*result);
 }
 
+namespace {
+// Set once the instance exists, so the frame's pump does not make one (it looks for a file
+// chooser program) in runs that never ask for a photo.
+std::atomic<bool> gPhotosMade{false};
+}  // namespace
+
 Photos& photos() {
   static Photos p;
-  ensureFramePump();
+  gPhotosMade = true;
   return p;
+}
+
+void pumpPhotos() {
+  if (gPhotosMade) photos().pump();
 }
 
 }  // namespace engine

@@ -105,6 +105,8 @@ class Photos {
 };
 
 Photos& photos();
+// The frame's pump of photos(): nothing until the instance was first asked for.
+void pumpPhotos();
 
 // Checks that the file is a usable picture, turns it upright, shrinks it to at most maxSide
 // pixels on its longer side, and writes it as a JPEG to target (atomically). False with the

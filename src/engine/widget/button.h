@@ -12,7 +12,7 @@
 #include "engine/display/object.h"
 #include "engine/display/text.h"
 #include "engine/input/input.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace engine {
 

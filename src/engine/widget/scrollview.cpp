@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/render/renderer.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/widget/clip.h"
 
 namespace engine {

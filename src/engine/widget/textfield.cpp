@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"

@@ -17,8 +17,8 @@
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 using fabula::AnimationItem;

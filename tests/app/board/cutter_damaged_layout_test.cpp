@@ -9,7 +9,7 @@
 #include "app/util/xmlparser.h"
 #include "engine/app/harness.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 
 namespace {

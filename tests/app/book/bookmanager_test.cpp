@@ -12,7 +12,7 @@
 #include "app/globals.h"
 #include "app/util/localize.h"
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 using fabula::BookManager;

@@ -11,7 +11,7 @@
 #include "app/core/booksystem/codeanimationmanager.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 
 using fabula::CodeAnimationManager;

@@ -13,7 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/system/device.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support/oddfiles.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "app/scenes/chooselevelpopup.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support.h"
 
 using fabula::CameraPopup;

@@ -11,7 +11,7 @@
 #include "app/core/booksystem/config.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 using fabula::Config;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../scrolltext/support.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace readalongtest {
 

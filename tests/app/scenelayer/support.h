@@ -11,11 +11,11 @@
 #include "app/globals.h"
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 #include "support/appglobals.h"
 
 namespace scenetest {

@@ -14,8 +14,8 @@
 #include "app/globals.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 
 using fabula::SoundManager;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support/oddfiles.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 using fabula::Localize;
 

@@ -14,7 +14,7 @@
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 using fabula::TableHelper;
 

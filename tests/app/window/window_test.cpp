@@ -18,16 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "app/appidentity.h"
 #include "app/globals.h"
 #include "app/startup.h"
 #include "engine/app/app.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ class WindowTest : public ::testing::Test {
     engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
     engine::LaunchOptions options;
     options.deviceWidth = 1080, options.deviceHeight = 1920;
-    app = std::make_unique<engine::App>(options);
+    app = std::make_unique<engine::App>(options, fabula::appIdentity());
     ASSERT_TRUE(app->init());
     ASSERT_TRUE(app->renderer() && !app->renderer()->isHeadless());
     engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);
@@ -342,3 +343,8 @@ TEST_F(WindowTest, ScreensBuiltAfterF11LandWhereTheyDidBefore) {
 }
 
 }  // namespace
+
+TEST_F(WindowTest, TheWindowIsTitledAsTheAppSays) {
+  EXPECT_EQ(fabula::appIdentity().title, "Fabula");
+  EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(app->renderer()->windowId())), "Fabula");
+}

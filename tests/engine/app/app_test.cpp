@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/app/launch.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/input/input.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -72,6 +72,33 @@ TEST(DisplayConfig, LetterboxFitsUniformlyAndCentres) {
   EXPECT_NEAR(x.canvasToContent(0, 0).y, 146, 1e-3);
 }
 
+TEST(DisplayConfig, TheAppsDesignDecidesTheContentSizeAndTheCanvas) {
+  // A landscape design: taller than 3 : 4 keeps 1000 units across, wider keeps 600 down.
+  const DisplayDesign design{.canvasWidth = 1200,
+                             .canvasHeight = 700,
+                             .width = 1000,
+                             .height = 600,
+                             .tallHeight = 3,
+                             .tallWidth = 4};
+  struct Case {
+    int w, h, cw, ch;
+    float canvasX, canvasY;  // where the canvas's corner lands
+  } cases[] = {
+      {1000, 1000, 1000, 1000, -100, 150},
+      {1600, 600, 1600, 600, 200, -50},
+      {800, 600, 800, 750, -200, 25},  // exactly 3 : 4 takes both sizes from the rule
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const DisplayConfig d = DisplayConfig::forDevice(c.w, c.h, design);
+    EXPECT_EQ(d.contentWidth, c.cw);
+    EXPECT_EQ(d.contentHeight, c.ch);
+    const Point corner = d.canvasToContent(0, 0);
+    EXPECT_NEAR(corner.x, c.canvasX, 1e-3);
+    EXPECT_NEAR(corner.y, c.canvasY, 1e-3);
+  }
+}
+
 TEST(DisplayConfig, TheCanvasStaysCentredOnTheScreenInAWindowOfAnyShape) {
   // Windows shaped like the device, portrait, square, landscape: the canvas's centre is the
   // screen's centre and its corner sits where it sits on the device, so a screen built after a
@@ -85,7 +112,7 @@ TEST(DisplayConfig, TheCanvasStaysCentredOnTheScreenInAWindowOfAnyShape) {
                    "x" + std::to_string(wh));
       const DisplayConfig w = device.fittedTo(ww, wh);
       const Rect screen = w.visibleArea();
-      const Point centre = w.canvasToContent(kCanvasWidth / 2, kCanvasHeight / 2);
+      const Point centre = w.canvasToContent(w.design.canvasWidth / 2, w.design.canvasHeight / 2);
       EXPECT_NEAR(centre.x, (screen.xMin + screen.xMax) / 2, 1e-3);
       EXPECT_NEAR(centre.y, (screen.yMin + screen.yMax) / 2, 1e-3);
       const Point pixel = w.contentToPixel(centre.x, centre.y);
@@ -147,8 +174,8 @@ class Marker : public Scene {
   void create(const SceneParams&) override {
     const DisplayConfig& c = displayConfig();
     auto layer = Group::create();
-    layer->setPosition((c.actualContentWidth - kCanvasWidth) / 2,
-                       (c.actualContentHeight - kCanvasHeight) / 2);
+    layer->setPosition((c.actualContentWidth - c.design.canvasWidth) / 2,
+                       (c.actualContentHeight - c.design.canvasHeight) / 2);
     view->insert(layer);
     auto sq = Rectangle::create(200, 200);
     sq->setAnchor(0, 0);

@@ -1,5 +1,5 @@
 // The frame step: the fixed order of timers, tweens, per-frame listeners and scene changes.
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 

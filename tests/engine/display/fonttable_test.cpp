@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "engine/display/text.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support/logcapture.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "engine/display/shapes.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support/logcapture.h"
 
 using namespace engine;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/input/input.h"
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 #include "support/logcapture.h"
 #include "testserver.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support/logcapture.h"
 #include "testserver.h"
 

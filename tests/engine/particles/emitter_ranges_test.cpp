@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/particles/emitter.h"
 #include "engine/render/renderer.h"
 #include "support/logcapture.h"

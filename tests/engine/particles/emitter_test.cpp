@@ -17,7 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 #include "support/corpus.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support/logcapture.h"
 
 using namespace engine;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"

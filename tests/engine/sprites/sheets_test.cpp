@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/imagesheet.h"
-#include "engine/display/sprite.h"
+#include "engine/sprites/sprite.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "support/corpus.h"

@@ -1,7 +1,7 @@
 // Sprites over virtual time: the order and timing of began/next/loop/ended for forward and
 // bounce sequences, pause and resume, setSequence and setFrame, sequences from two sheets,
 // chaining from the "ended" event, and the sprite as an ordinary display object.
-#include "engine/display/sprite.h"
+#include "engine/sprites/sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/imagesheet.h"
 
 using namespace engine;

@@ -9,7 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/system/alerts.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/usage.h"
 
 namespace fs = std::filesystem;

@@ -8,13 +8,16 @@
 #include <optional>
 #include <string>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/usage.h"
 #include "support/logcapture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The names the app gives its folders.
+const engine::FolderNames kNames{"fabula", "../share/fabula"};
 
 std::string freshDir(const std::string& name) {
   fs::path p = fs::path(FABULA_TEST_OUT) / "documentsfolder" / name;
@@ -65,7 +68,7 @@ TEST(DocumentsFolder, FollowsXdgDataHomeElseTheHome) {
     SCOPED_TRACE(c.what);
     EnvVar data("XDG_DATA_HOME", c.xdg);
     engine::Folders f;
-    ASSERT_TRUE(f.init({"fabula", "--resources", root + "/res"}));
+    ASSERT_TRUE(f.init({"fabula", "--resources", root + "/res"}, kNames));
     EXPECT_EQ(f.documentsDir(), c.want);
     EXPECT_TRUE(engine::dirExists(c.want));
     EXPECT_TRUE(f.documentsAvailable());

@@ -1,6 +1,6 @@
 // Folders and files: lookup from flags and environment, path joining, reading, and atomic
 // writes that leave the old file whole when the new one cannot be written.
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The names the app gives its folders.
+const engine::FolderNames kNames{"fabula", "../share/fabula"};
 
 std::string freshDir(const std::string& name) {
   fs::path p = fs::path(FABULA_TEST_OUT) / "folders" / name;
@@ -55,7 +58,7 @@ TEST(Folders, FlagsWinAndTheEnvironmentGivesTheDefaults) {
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   engine::Folders f;
-  ASSERT_TRUE(f.init({"fabula", "--resources", root + "/res"}));
+  ASSERT_TRUE(f.init({"fabula", "--resources", root + "/res"}, kNames));
   EXPECT_EQ(f.resourceDir(), root + "/res");
   EXPECT_EQ(f.documentsDir(), root + "/data/fabula");
   EXPECT_EQ(f.temporaryDir(), root + "/cache/fabula");
@@ -63,7 +66,7 @@ TEST(Folders, FlagsWinAndTheEnvironmentGivesTheDefaults) {
   EXPECT_TRUE(engine::dirExists(f.temporaryDir()));
 
   engine::Folders g;
-  ASSERT_TRUE(g.init({"fabula", "--resources=" + root + "/res", "--documents", root + "/docs"}));
+  ASSERT_TRUE(g.init({"fabula", "--resources=" + root + "/res", "--documents", root + "/docs"}, kNames));
   EXPECT_EQ(g.documentsDir(), root + "/docs");
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CACHE_HOME");
@@ -76,7 +79,7 @@ TEST(Folders, WithoutFlagsTheSourceTreesAssetsAreFound) {
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);  // keep the user's own folders untouched
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   engine::Folders f;
-  ASSERT_TRUE(f.init({"fabula"}));  // the test binary lives in a build folder inside the tree
+  ASSERT_TRUE(f.init({"fabula"}, kNames));  // the test binary lives in a build folder inside the tree
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CACHE_HOME");
   EXPECT_EQ(fs::path(f.resourceDir()), fs::path(FABULA_SOURCE_DIR) / "assets");
@@ -85,7 +88,7 @@ TEST(Folders, WithoutFlagsTheSourceTreesAssetsAreFound) {
 TEST(Folders, AMissingResourceFolderStopsStartWithOneLine) {
   LogCapture log;
   engine::Folders f;
-  EXPECT_FALSE(f.init({"fabula", "--resources", "/nonexistent/fabula-assets"}));
+  EXPECT_FALSE(f.init({"fabula", "--resources", "/nonexistent/fabula-assets"}, kNames));
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_NE(log.lines[0].find("/nonexistent/fabula-assets"), std::string::npos);
 }

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/photoexif.h"
 #include "engine/system/photojpeg.h"
 #include "photofixtures.h"

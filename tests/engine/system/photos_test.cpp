@@ -14,7 +14,7 @@
 
 #include "engine/core/log.h"
 #include "engine/system/camera.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "support/logcapture.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
-// The services' start and per-frame hooks as the headless runner uses them: the simulated
+// The services' start and per-frame pump as the headless runner uses them: the simulated
 // mixer on the runtime's virtual clock with its audio log, and one pump for every queue.
-#include "engine/system/services.h"
+#include "engine/app/services.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 #include "engine/app/launch.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/net/http.h"
 #include "engine/system/alerts.h"
 #include "engine/system/device.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 

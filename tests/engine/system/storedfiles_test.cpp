@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/usage.h"
 #include "support/logcapture.h"
 #include "support/oddfiles.h"

@@ -8,7 +8,7 @@
 
 #include "app/scenes/scenenames.h"
 #include "app/util/xmlparser.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

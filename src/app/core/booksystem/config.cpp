@@ -10,7 +10,7 @@
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
 #include "engine/system/device.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {

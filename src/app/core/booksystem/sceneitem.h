@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/display/object.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/tween.h"
 

@@ -11,7 +11,7 @@
 #include "app/core/booksystem/triggersinterface.h"
 #include "app/globals.h"
 #include "app/util/xmlparser.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
 
 #include "app/core/booksystem/sceneitems/animationitem.h"

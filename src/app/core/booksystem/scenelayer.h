@@ -11,7 +11,7 @@
 
 #include "app/core/booksystem/sceneitem.h"
 #include "engine/display/object.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

@@ -4,7 +4,7 @@
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 namespace {

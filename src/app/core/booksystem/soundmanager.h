@@ -10,7 +10,7 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/core/lifetime.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 

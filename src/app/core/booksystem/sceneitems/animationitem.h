@@ -11,7 +11,7 @@
 #include "app/core/booksystem/sceneitem.h"
 #include "engine/core/timers.h"
 #include "engine/display/imagesheet.h"
-#include "engine/display/sprite.h"
+#include "engine/sprites/sprite.h"
 #include "engine/tween/tween.h"
 
 namespace fabula {

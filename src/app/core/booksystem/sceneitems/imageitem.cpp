@@ -4,7 +4,7 @@
 #include "app/util/boundednumber.h"
 
 #include "app/util/xmlparser.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

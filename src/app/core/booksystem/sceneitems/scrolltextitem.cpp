@@ -15,7 +15,7 @@
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/input/input.h"
 

@@ -11,7 +11,7 @@
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 namespace {

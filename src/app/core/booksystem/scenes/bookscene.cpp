@@ -23,9 +23,9 @@
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/texture.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {

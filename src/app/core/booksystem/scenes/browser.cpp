@@ -6,9 +6,9 @@
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/globals.h"
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 
@@ -53,7 +53,7 @@ void Browser::makeStrip() {
     return;
   }
   const BookManager& book = *gBookManager;
-  const float y = engine::kCanvasHeight / 2 - kThumbnailRise;
+  const float y = engine::displayConfig().design.canvasHeight / 2 - kThumbnailRise;
   bool currentFound = false;
   int position = 0;  // among all tale scenes: it names the thumbnail file
   for (const SceneEntry& entry : book.pScenes) {

@@ -4,7 +4,7 @@
 #include "app/scenes/scenenames.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/memory.h"
 
 namespace fabula {

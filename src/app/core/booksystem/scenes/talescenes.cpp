@@ -4,7 +4,7 @@
 #include "app/core/booksystem/scenes/bookscene.h"
 #include "app/core/booksystem/scenes/browser.h"
 #include "app/core/booksystem/scenes/loading.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 

@@ -1,6 +1,6 @@
 // The engine's one runtime: the clock, timers, per-frame listeners, the global named events,
 // tweens and the scene manager, and the frame step that drives them in a fixed order.
-// Input comes before the step; network answers and drawing after it (the app loop's work).
+// Input comes before the step; services and drawing after it (the engine frame, app/frame.h).
 #pragma once
 
 #include <memory>

@@ -1,5 +1,5 @@
 // The global runtime and its frame step.
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 

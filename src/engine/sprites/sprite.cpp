@@ -1,12 +1,12 @@
 // Sprites and their sequences; see sprite.h.
-#include "engine/display/sprite.h"
+#include "engine/sprites/sprite.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
 
 namespace engine {

@@ -13,14 +13,21 @@ namespace engine {
 
 enum class Folder { Resource, Documents, Temporary };
 
+// How the app's folders are named, given by the app: its own folder under the XDG data and
+// cache folders, and where an install puts its resource folder seen from the program's folder.
+struct FolderNames {
+  std::string app;                   // e.g. "fabula"
+  std::string resourcesFromProgram;  // e.g. "../share/fabula"
+};
+
 class Folders {
  public:
   // Looks the folders up: --resources DIR / --documents DIR on the command line win;
-  // otherwise the install's share folder relative to the program (../share/fabula from bin/)
-  // or assets/ of the source tree, and $XDG_DATA_HOME/fabula (else ~/.local/share/fabula)
+  // otherwise the install's share folder relative to the program (resourcesFromProgram)
+  // or assets/ of the source tree, and $XDG_DATA_HOME/<app> (else ~/.local/share/<app>)
   // and the XDG cache folder. Returns false (after one console line) when no resource folder
   // exists: a broken installation. The documents and temporary folders are created.
-  bool init(const std::vector<std::string>& args);
+  bool init(const std::vector<std::string>& args, const FolderNames& names);
 
   const std::string& resourceDir() const { return resourceDir_; }
   const std::string& documentsDir() const { return documentsDir_; }

@@ -1,6 +1,6 @@
 // Folder lookup and file access for the engine and the app.
 // POSIX calls are used directly for the atomic write: std::filesystem cannot fsync.
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -64,13 +64,13 @@ std::string argValue(const std::vector<std::string>& args, std::string_view flag
 // build derives from the install layout), so an install into any prefix works;
 // else assets/ of the source tree the program was built in (any parent of its folder), or
 // of the working folder.
-std::string findResourceDir() {
+std::string findResourceDir(const std::string& fromProgram) {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   std::vector<fs::path> candidates;
   if (!ec) {
     fs::path dir = exe.parent_path();
-    candidates.push_back(dir / FABULA_RESOURCES_FROM_BIN);
+    if (!fromProgram.empty()) candidates.push_back(dir / fromProgram);
     for (fs::path p = dir; !p.empty(); p = p.parent_path()) {
       candidates.push_back(p / "assets");
       if (p == p.parent_path()) break;
@@ -82,17 +82,17 @@ std::string findResourceDir() {
   return {};
 }
 
-// $XDG_DATA_HOME/fabula, else ~/.local/share/fabula; empty without a home. No shared
+// $XDG_DATA_HOME/<app>, else ~/.local/share/<app>; empty without a home. No shared
 // fallback such as /tmp: another user could have put something there first.
-std::string defaultDocumentsDir() {
+std::string defaultDocumentsDir(const std::string& app) {
   const std::string base = xdgBase("XDG_DATA_HOME", ".local/share");
-  return base.empty() ? std::string() : joinPath(base, "fabula");
+  return base.empty() ? std::string() : joinPath(base, app);
 }
 
-std::string defaultTemporaryDir() {
+std::string defaultTemporaryDir(const std::string& app) {
   const std::string base = xdgBase("XDG_CACHE_HOME", ".cache");
-  if (base.empty()) return "/tmp/fabula-cache-" + std::to_string(getuid());
-  return joinPath(base, "fabula");
+  if (base.empty()) return "/tmp/" + app + "-cache-" + std::to_string(getuid());
+  return joinPath(base, app);
 }
 
 // Folders given relative to the working folder stay right if it changes later.
@@ -125,19 +125,19 @@ Folders& folders() {
   return f;
 }
 
-bool Folders::init(const std::vector<std::string>& args) {
+bool Folders::init(const std::vector<std::string>& args, const FolderNames& names) {
   std::string res = argValue(args, "--resources");
-  if (res.empty()) res = findResourceDir();
+  if (res.empty()) res = findResourceDir(names.resourcesFromProgram);
   if (res.empty() || !dirExists(res)) {
     log("Error: resource folder not found" + (res.empty() ? std::string() : ": " + res));
     return false;
   }
   resourceDir_ = absolute(res);
   std::string docs = argValue(args, "--documents");
-  docs = docs.empty() ? defaultDocumentsDir() : absolute(docs);
+  docs = docs.empty() ? defaultDocumentsDir(names.app) : absolute(docs);
   setDocumentsDir(docs);
   if (docs.empty()) documentsUnavailable("there is no home folder to put it in");
-  setTemporaryDir(defaultTemporaryDir());
+  setTemporaryDir(defaultTemporaryDir(names.app));
   return true;
 }
 

@@ -1,9 +1,9 @@
 // Display configuration; see displayconfig.h.
-#include "engine/app/displayconfig.h"
+#include "engine/runtime/displayconfig.h"
 
 #include <algorithm>
 
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 namespace {
@@ -11,14 +11,19 @@ namespace {
 long ceilDiv(long a, long b) { return (a + b - 1) / b; }
 }  // namespace
 
-DisplayConfig DisplayConfig::forDevice(int w, int h) {
+DisplayConfig DisplayConfig::forDevice(int w, int h, const DisplayDesign& design) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   DisplayConfig c;
-  // r = h / w compared with 1.7 as 10·h against 17·w, so "exactly 1.7" is exact.
-  const long tenH = 10L * h, seventeenW = 17L * w;
-  c.contentWidth = tenH > seventeenW ? 750 : static_cast<int>(ceilDiv(1280L * w, h));
-  c.contentHeight = tenH < seventeenW ? 1280 : static_cast<int>(ceilDiv(750L * h, w));
+  c.design = design;
+  // h / w compared with the design's ratio in whole numbers (10·h against 17·w), so a device
+  // of exactly that shape is exact.
+  const long byRatioH = static_cast<long>(design.tallWidth) * h;
+  const long byRatioW = static_cast<long>(design.tallHeight) * w;
+  c.contentWidth = byRatioH > byRatioW ? design.width
+                                       : static_cast<int>(ceilDiv(long{design.height} * w, h));
+  c.contentHeight = byRatioH < byRatioW ? design.height
+                                        : static_cast<int>(ceilDiv(long{design.width} * h, w));
   return c.fittedTo(w, h);
 }
 
@@ -47,8 +52,8 @@ Point DisplayConfig::canvasToContent(float x, float y) const {
   // The canvas centred on the visible area, which starts at the screen origin: in a window
   // shaped unlike the device that origin lies far from 0, and leaving it out pushes every
   // screen sideways (or up and down) by as much.
-  return {screenOriginX + (actualContentWidth - kCanvasWidth) / 2 + x,
-          screenOriginY + (actualContentHeight - kCanvasHeight) / 2 + y};
+  return {screenOriginX + (actualContentWidth - design.canvasWidth) / 2 + x,
+          screenOriginY + (actualContentHeight - design.canvasHeight) / 2 + y};
 }
 
 Rect DisplayConfig::visibleArea() const {

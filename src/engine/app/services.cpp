@@ -1,19 +1,17 @@
-// The services' hooks into the app loop; see services.h.
-#include "engine/system/services.h"
+// The services' start and per-frame pump; see services.h.
+#include "engine/app/services.h"
 
-#include "engine/app/app.h"
 #include "engine/app/launch.h"
 #include "engine/audio/internal/sdlmixer.h"
 #include "engine/audio/simmixer.h"
 #include "engine/core/log.h"
-#include "engine/core/runtime.h"
+#include "engine/runtime/runtime.h"
 #include "engine/net/http.h"
 #include "engine/system/alerts.h"
 #include "engine/system/device.h"
-#include "engine/system/folders.h"
+#include "engine/core/folders.h"
 #include "engine/system/photos.h"
 #include "engine/system/usage.h"
-#include "engine/widget/alertview.h"
 
 namespace engine {
 
@@ -45,32 +43,12 @@ void pumpServices() {
   mixer().pump();
   net::pump();
   alerts().pump();
-  photos().pump();
+  pumpPhotos();
 }
 
 void shutdownServices() {
   net::shutdown();
   setMixer(nullptr);  // closes the sound device while SDL is still up
-}
-
-void ensureFramePump() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  App::addFrameEndHook([] { pumpServices(); });
-}
-
-void installServices() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  App::addStartHook([](const LaunchOptions& o) {
-    startServices(o);
-    // Windows and headless runs have a display, so alerts are drawn on it; code running
-    // without one keeps the console stand-in.
-    setAlerts(std::make_shared<AlertView>());
-  });
-  ensureFramePump();
 }
 
 }  // namespace engine

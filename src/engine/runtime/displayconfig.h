@@ -7,10 +7,20 @@
 
 namespace engine {
 
-// The fixed design canvas that screens are laid out in, centred in the visible area.
-inline constexpr float kCanvasWidth = 960, kCanvasHeight = 1332;
+// What the app designs its screens for, given by the app at start. The defaults are for tests
+// and fuzz targets that build engine parts without the app.
+struct DisplayDesign {
+  // The fixed design canvas that screens are laid out in, centred in the visible area.
+  float canvasWidth = 960, canvasHeight = 1332;
+  // The content size from the device's shape: a device taller than tallHeight : tallWidth
+  // keeps `width` units across and grows downward; a wider one keeps `height` units down and
+  // grows sideways.
+  int width = 750, height = 1280;
+  int tallHeight = 17, tallWidth = 10;
+};
 
 struct DisplayConfig {
+  DisplayDesign design;
   int contentWidth = 750, contentHeight = 1334;
   // The output's pixels (a window or the simulated device).
   int pixelWidth = 750, pixelHeight = 1334;
@@ -23,8 +33,8 @@ struct DisplayConfig {
   // The y of the visible area's top edge in content coordinates (0 or a small negative number).
   float yOffset() const { return (contentHeight - actualContentHeight) / 2; }
 
-  // Content size from the device's own shape, fitted to that same device.
-  static DisplayConfig forDevice(int pixelWidth, int pixelHeight);
+  // Content size from the device's own shape by the design's rule, fitted to that same device.
+  static DisplayConfig forDevice(int pixelWidth, int pixelHeight, const DisplayDesign& design = {});
   // The same content size fitted into another output (a resized window).
   DisplayConfig fittedTo(int pixelWidth, int pixelHeight) const;
 

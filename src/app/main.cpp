@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/net/http.h"
 #include "engine/system/folders.h"
+#include "engine/system/memory.h"
 #include "engine/system/services.h"
 
 namespace {
@@ -35,6 +36,7 @@ bool takeFeedBase(std::vector<std::string>& args, std::optional<std::string>& fe
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::configureAllocator();
   engine::LaunchOptions::addAppFlag("--feed-base URL", "the promotions feed's base address");
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::string> feedBase;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/render/texture.h"
@@ -18,6 +19,48 @@ constexpr float kEps = 1e-4f;
 SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+
+// Without a GPU, OpenGL runs on a CPU rasteriser (Mesa's llvmpipe): measured against SDL's own
+// software renderer in a window it drew our screens no faster and cost tens of MB more (its
+// shader compiler). So the software renderer is taken when there is no GPU to draw with; a
+// renderer asked for by name (SDL_RENDER_DRIVER) is left to SDL.
+bool rendererAskedFor() {
+  const char* h = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return h && *h;
+}
+
+bool preferSoftwareRenderer() {
+  if (rendererAskedFor()) return false;
+#if defined(__linux__)
+  // No DRM device: every OpenGL there is would rasterise on the CPU. Asking GL itself would
+  // load the driver first, the memory we mean to save.
+  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 || SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+    std::error_code none;
+    bool anyDevice = false;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", none)) {
+      const std::string name = e.path().filename().string();
+      anyDevice = anyDevice || name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0;
+    }
+    if (!anyDevice) return true;
+  }
+#endif
+  return false;
+}
+
+// An OpenGL renderer whose driver names a CPU rasteriser.
+bool rasterisesOnCpu(SDL_Renderer* r) {
+  if (rendererAskedFor()) return false;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned kGlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (SDL_strstr(name, cpu)) return true;
+  return false;
+}
 
 void initImageCodecs() {
   static bool done = false;
@@ -54,7 +97,26 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     log(std::string("Render: cannot open a window: ") + SDL_GetError());
     return nullptr;
   }
-  r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED);
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = preferSoftwareRenderer() || (named && SDL_strcasecmp(named, "software") == 0);
+  // SDL would otherwise show the software renderer's pixels through an OpenGL texture on X11,
+  // loading the very driver we stay clear of; a setting from outside still wins.
+  if (software) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  if (!preferSoftwareRenderer()) {
+    r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED);
+    if (r->renderer_ && rasterisesOnCpu(r->renderer_)) {
+      // A GL context is already made on this window; a fresh window takes the software one.
+      SDL_DestroyRenderer(r->renderer_);
+      r->renderer_ = nullptr;
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+      SDL_DestroyWindow(r->window_);
+      r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+      if (!r->window_) {
+        log(std::string("Render: cannot open a window: ") + SDL_GetError());
+        return nullptr;
+      }
+    }
+  }
   if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!r->renderer_) {
     log(std::string("Render: cannot create a renderer: ") + SDL_GetError());

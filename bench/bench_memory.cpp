@@ -6,6 +6,11 @@
 // the last round and the growth per round.
 #include <sys/resource.h>
 
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +48,15 @@ long statusKb(const char* key) {
   return -1;
 }
 double mb(long kb) { return kb / 1024.0; }
+
+// Bytes the program has allocated and not freed (all of glibc's heaps); 0 elsewhere.
+size_t heapInUse() {
+#if defined(__GLIBC__)
+  return mallinfo2().uordblks + mallinfo2().hblkhd;
+#else
+  return 0;
+#endif
+}
 
 // One session, whatever runs its frames: the harness or the window loop.
 struct Driver {
@@ -212,24 +226,35 @@ int window(int w, int h) {
 int rounds(int n, int w, int h) {
   bench::AppSession s(w, h, "bench-memory-docs");
   if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
+  // The harness's event log and the simulated mixer's call log grow by design (tests read
+  // them); they are not the app's, so they are left out of the growth.
+  engine::input().setObserver(nullptr);
+  auto* sim = dynamic_cast<engine::SimulatedMixer*>(&engine::mixer());
   // Every 10th frame drawn: the pictures go to the renderer as on screen, at a tenth of the time.
   Driver d{[&] { s.harness->frame(); }, 10, [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
   long first = 0, last = 0, afterFew = 0;
+  size_t heapFirst = 0, heapLast = 0, heapAfterFew = 0;
   const int settle = std::min(5, n - 1);
   for (int i = 0; i < n; ++i) {
     if (!d.playPuzzle(i % 6, -20, 1500)) {  // the thumbnails on screen without scrolling
       std::fprintf(stderr, "bench_memory: round %d did not finish\n", i + 1);
       return 1;
     }
+    if (sim) sim->clearCalls();
     engine::releaseFreeMemory();
     last = statusKb("VmRSS");
-    if (i == 0) first = last;
-    if (i == settle) afterFew = last;
+    heapLast = heapInUse();
+    if (i == 0) first = last, heapFirst = heapLast;
+    if (i == settle) afterFew = last, heapAfterFew = heapLast;
   }
   std::printf("%d rounds of a %zu-piece puzzle, headless %dx%d: resident after round 1 %.1f MB, after round %d %.1f MB, "
               "after round %d %.1f MB; growth %.1f KB a round from round %d on (peak %.1f MB)\n",
               n, d.lastPieces, w, h, mb(first), settle + 1, mb(afterFew), n, mb(last),
               n - 1 > settle ? double(last - afterFew) / (n - 1 - settle) : 0.0, settle + 1, mb(statusKb("VmHWM")));
+  // What the program holds, apart from how the allocator keeps it.
+  std::printf("  heap in use: after round 1 %.2f MB, after round %d %.2f MB, after round %d %.2f MB; growth %.1f KB a round\n",
+              heapFirst / 1048576.0, settle + 1, heapAfterFew / 1048576.0, n, heapLast / 1048576.0,
+              n - 1 > settle ? (double(heapLast) - double(heapAfterFew)) / 1024.0 / (n - 1 - settle) : 0.0);
   return 0;
 }
 

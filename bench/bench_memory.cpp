@@ -162,7 +162,7 @@ struct Driver {
 };
 
 int headless(int w, int h) {
-  bench::AppSession s(w, h, "bench-memory-docs");
+  bench::AppSession s(w, h, "bench-memory-headless-docs");
   if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
   // One frame in three drawn: every picture reaches the renderer as on screen, in a third of the time.
   Driver d{[&] { s.harness->frame(); }, 3, [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
@@ -224,7 +224,7 @@ int window(int w, int h) {
 }
 
 int rounds(int n, int w, int h) {
-  bench::AppSession s(w, h, "bench-memory-docs");
+  bench::AppSession s(w, h, "bench-memory-rounds-docs");
   if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
   // The harness's event log and the simulated mixer's call log grow by design (tests read
   // them); they are not the app's, so they are left out of the growth.
@@ -261,12 +261,16 @@ int rounds(int n, int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  engine::configureAllocator();  // as the app does first
+  // "--glibc-defaults" last: the allocator as glibc sets it, to weigh the app's set-up.
+  if (argc > 1 && std::string(argv[argc - 1]) == "--glibc-defaults")
+    --argc;
+  else
+    engine::configureAllocator();  // as the app does first
   const std::string mode = argc > 1 ? argv[1] : "";
   auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
   if (mode == "window") return window(arg(2, 0), arg(3, 0));  // 0: the window the app opens
   if (mode == "headless") return headless(arg(2, 2048), arg(3, 2732));
   if (mode == "rounds") return rounds(std::max(1, arg(2, 100)), arg(3, 750), arg(4, 1334));
-  std::fprintf(stderr, "usage: bench_memory window [W H] | headless [W H] | rounds [N [W H]]\n");
+  std::fprintf(stderr, "usage: bench_memory window [W H] | headless [W H] | rounds [N [W H]]  [--glibc-defaults]\n");
   return 2;
 }

@@ -11,9 +11,6 @@ namespace engine {
 
 void configureAllocator() {
 #if defined(__GLIBC__)
-  // A fixed threshold: glibc otherwise raises it to the largest block freed so far (up to
-  // 32 MB), after which picture-sized blocks land in the heap and stay there when freed.
-  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   // Each thread that allocates while the others hold the heap's lock gets a heap of its own
   // (up to eight per core), and freed memory stays in it.
   mallopt(M_ARENA_MAX, 2);

@@ -5,10 +5,10 @@
 
 namespace engine {
 
-// Sets the allocator up so that large blocks (decoded pictures, the renderer's scratch
-// surfaces) are mapped on their own and go back to the system when freed, and picture-decoding
-// threads share few heaps. Call it first in main, before any thread starts: threads that already
-// have a heap of their own keep it. A no-op where the platform has no such settings (not glibc).
+// Sets the allocator up so that the picture-decoding threads share few heaps instead of each
+// keeping its own with the memory it freed. Call it first in main, before any thread starts:
+// threads that already have a heap keep it. A no-op where the platform has no such setting (not
+// glibc).
 void configureAllocator();
 
 // Returns the allocator's free memory to the system where the platform can (glibc); a no-op

@@ -1,15 +1,14 @@
-// The allocator's set-up: large blocks must be mapped on their own (so freeing them gives the
-// memory back) even after a larger block was freed, which glibc alone answers by keeping
-// blocks of up to that size in its heap.
+// Handing freed memory back: many small freed blocks below one still in use stay with the
+// process until releaseFreeMemory() gives their pages back.
 #include "engine/system/memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <fstream>
+#include <vector>
 
 // The sanitizers bring their own allocator.
 #if defined(__SANITIZE_ADDRESS__)
@@ -22,23 +21,31 @@
 
 namespace {
 
-TEST(Memory, LargeBlocksStayMappedOnTheirOwnAfterTheSetUp) {
+long residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+TEST(Memory, FreedSmallBlocksGoBackToTheSystem) {
 #if !defined(__GLIBC__) || defined(SANITIZED_ALLOCATOR)
   GTEST_SKIP() << "glibc's allocator is not the one in use here";
 #else
   engine::configureAllocator();
-  // A freed 8 MB picture: without the set-up, blocks below 8 MB now land in the heap.
-  void* big = std::malloc(8 << 20);
-  ASSERT_NE(big, nullptr);
-  std::memset(big, 1, 8 << 20);
-  std::free(big);
-  const size_t mappedBefore = mallinfo2().hblkhd;
-  void* picture = std::malloc(1 << 20);
-  ASSERT_NE(picture, nullptr);
-  std::memset(picture, 1, 1 << 20);
-  EXPECT_GE(mallinfo2().hblkhd, mappedBefore + (1u << 20));
-  std::free(picture);
-  EXPECT_LT(mallinfo2().hblkhd, mappedBefore + (1u << 20));
+  constexpr size_t kBlock = 32 << 10, kCount = 2048;  // 64 MB in blocks kept in the heap
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < kCount; ++i) {
+    blocks.push_back(std::malloc(kBlock));
+    ASSERT_NE(blocks.back(), nullptr);
+    std::memset(blocks.back(), 1, kBlock);
+  }
+  // The last block stays: the heap cannot shrink past it on its own.
+  for (size_t i = 0; i + 1 < kCount; ++i) std::free(blocks[i]);
+  const long before = residentBytes();
+  engine::releaseFreeMemory();
+  EXPECT_LT(residentBytes(), before - 32L * 1024 * 1024);
+  std::free(blocks.back());
 #endif
 }
 

@@ -34,7 +34,8 @@ bool preferSoftwareRenderer() {
 #if defined(__linux__)
   // No DRM device: every OpenGL there is would rasterise on the CPU. Asking GL itself would
   // load the driver first, the memory we mean to save.
-  if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 || SDL_strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (video && (SDL_strcmp(video, "x11") == 0 || SDL_strcmp(video, "wayland") == 0)) {
     std::error_code none;
     bool anyDevice = false;
     for (const auto& e : std::filesystem::directory_iterator("/dev/dri", none)) {

@@ -27,6 +27,7 @@
 #include "app/util/localize.h"
 #include "appsession.h"
 #include "engine/engine.h"
+#include "engine/system/memory.h"
 
 using Clock_ = std::chrono::steady_clock;
 
@@ -275,6 +276,7 @@ int memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::configureAllocator();  // as the app does first
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "choice") return choice(argc > 2 ? std::atoi(argv[2]) : 50);
   if (mode == "coldstart") return coldstart();

@@ -26,6 +26,7 @@
 #include "app/util/analytics.h"
 #include "app/util/xmlparser.h"
 #include "engine/engine.h"
+#include "engine/system/memory.h"
 #include "engine/render/imagefile.h"
 #include "engine/system/photojpeg.h"
 #include "engine/system/photoloader.h"
@@ -262,6 +263,7 @@ int benchMemory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::configureAllocator();  // as the app does first
   const std::string what = argc > 1 ? argv[1] : "";
   const int n = argc > 2 ? std::atoi(argv[2]) : 10;
   const int w = argc > 3 ? std::atoi(argv[3]) : 750, h = argc > 4 ? std::atoi(argv[4]) : 1334;

@@ -22,6 +22,7 @@
 #include "app/util/xmlparser.h"
 #include "appsession.h"
 #include "engine/engine.h"
+#include "engine/system/memory.h"
 
 using Clock_ = std::chrono::steady_clock;
 
@@ -163,6 +164,7 @@ int memory(int passes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::configureAllocator();  // as the app does first
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "open")
     return open(argc > 3 ? std::atoi(argv[2]) : 750, argc > 3 ? std::atoi(argv[3]) : 1334);

@@ -59,3 +59,8 @@ SDL_VIDEODRIVER=dummy "$build/bench/bench_readalong" stretch 20
 for dev in "750 1334" "1536 2048"; do
   SDL_VIDEODRIVER=dummy "$build/bench/bench_readalong" draw 600 $dev
 done
+echo "== memory: a real window from start-up through a 35-piece board solved (the renderer the app picks, then OpenGL), headless 2048x2732, 100 rounds"
+SDL_VIDEODRIVER=x11 "$build/bench/bench_memory" window
+SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl "$build/bench/bench_memory" window || echo "bench: no OpenGL renderer here"
+SDL_VIDEODRIVER=dummy "$build/bench/bench_memory" headless 2048 2732
+SDL_VIDEODRIVER=dummy "$build/bench/bench_memory" rounds 100

@@ -15,6 +15,7 @@
 #include "engine/core/folders.h"
 #include "engine/app/services.h"
 #include "engine/widget/alertview.h"
+#include "engine/system/memory.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ bool takeFeedBase(std::vector<std::string>& args, std::optional<std::string>& fe
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::configureAllocator();
   engine::LaunchOptions::addAppFlag("--feed-base URL", "the promotions feed's base address");
   std::vector<std::string> args(argv + 1, argv + argc);
   std::optional<std::string> feedBase;

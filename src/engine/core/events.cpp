@@ -73,6 +73,12 @@ std::string Event::get(const std::string& key, const std::string& fallback) cons
 
 ListenerHandle EventDispatcher::addEventListener(const std::string& name, EventFn fn,
                                                  Lifetime owner) {
+  // Listeners whose owner is gone would only be dropped when their event next comes, and
+  // some (a window resize) seldom come: each screen built would leave its own behind.
+  if (depth_ == 0)
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const Entry& e) { return e.dead || !e.owner.alive(); }),
+                   entries_.end());
   entries_.push_back({nextId_++, name, std::make_shared<EventFn>(std::move(fn)), std::move(owner)});
   return entries_.back().id;
 }

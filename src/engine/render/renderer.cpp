@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/render/internal/sdlrender.h"
@@ -28,6 +29,49 @@ Uint8 byte(float v) { return colorByte(v); }
 static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
 static_assert(offsetof(Vertex, color) == offsetof(SDL_Vertex, color));
 static_assert(offsetof(Vertex, uv) == offsetof(SDL_Vertex, tex_coord));
+
+// Without a GPU, OpenGL runs on a CPU rasteriser (Mesa's llvmpipe): measured against SDL's own
+// software renderer in a window it drew our screens no faster and cost tens of MB more (its
+// shader compiler). So the software renderer is taken when there is no GPU to draw with; a
+// renderer asked for by name (SDL_RENDER_DRIVER) is left to SDL.
+bool rendererAskedFor() {
+  const char* h = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return h && *h;
+}
+
+bool preferSoftwareRenderer() {
+  if (rendererAskedFor()) return false;
+#if defined(__linux__)
+  // No DRM device: every OpenGL there is would rasterise on the CPU. Asking GL itself would
+  // load the driver first, the memory we mean to save.
+  const char* video = SDL_GetCurrentVideoDriver();
+  if (video && (SDL_strcmp(video, "x11") == 0 || SDL_strcmp(video, "wayland") == 0)) {
+    std::error_code none;
+    bool anyDevice = false;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", none)) {
+      const std::string name = e.path().filename().string();
+      anyDevice = anyDevice || name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0;
+    }
+    if (!anyDevice) return true;
+  }
+#endif
+  return false;
+}
+
+// An OpenGL renderer whose driver names a CPU rasteriser.
+bool rasterisesOnCpu(SDL_Renderer* r) {
+  if (rendererAskedFor()) return false;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned kGlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (SDL_strstr(name, cpu)) return true;
+  return false;
+}
 
 void initImageCodecs() {
   static bool done = false;
@@ -66,7 +110,26 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     log(std::string("Render: cannot open a window: ") + SDL_GetError());
     return nullptr;
   }
-  n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_ACCELERATED);
+  const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = preferSoftwareRenderer() || (named && SDL_strcasecmp(named, "software") == 0);
+  // SDL would otherwise show the software renderer's pixels through an OpenGL texture on X11,
+  // loading the very driver we stay clear of; a setting from outside still wins.
+  if (software) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  if (!preferSoftwareRenderer()) {
+    n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_ACCELERATED);
+    if (n.renderer && rasterisesOnCpu(n.renderer)) {
+      // A GL context is already made on this window; a fresh window takes the software one.
+      SDL_DestroyRenderer(n.renderer);
+      n.renderer = nullptr;
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+      SDL_DestroyWindow(n.window);
+      n.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+      if (!n.window) {
+        log(std::string("Render: cannot open a window: ") + SDL_GetError());
+        return nullptr;
+      }
+    }
+  }
   if (!n.renderer) n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_SOFTWARE);
   if (!n.renderer) {
     log(std::string("Render: cannot create a renderer: ") + SDL_GetError());

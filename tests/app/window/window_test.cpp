@@ -348,3 +348,19 @@ TEST_F(WindowTest, TheWindowIsTitledAsTheAppSays) {
   EXPECT_EQ(fabula::appIdentity().title, "Fabula");
   EXPECT_STREQ(SDL_GetWindowTitle(SDL_GetWindowFromID(app->renderer()->windowId())), "Fabula");
 }
+
+namespace {
+// Without a GPU device every OpenGL here would rasterise on the CPU: the window takes SDL's
+// software renderer instead (half the memory, frames as fast).
+TEST_F(WindowTest, WithoutAGpuDeviceTheWindowDrawsWithTheSoftwareRenderer) {
+  std::error_code none;
+  for (const auto& e : fs::directory_iterator("/dev/dri", none)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0)
+      GTEST_SKIP() << "this machine has a GPU device (" << name << ")";
+  }
+  if (const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER); named && *named)
+    GTEST_SKIP() << "a renderer is asked for by name: " << named;
+  EXPECT_EQ(app->renderer()->backendName(), "software");
+}
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,23 @@ TEST(EventDispatcher, RemovingDuringDispatchAndByName) {
   EXPECT_EQ(d.removeEventListeners("e"), 1);
   EXPECT_FALSE(d.hasEventListener("e"));
   EXPECT_FALSE(d.dispatchEvent("e"));
+}
+
+// A listener of a removed object whose event never comes again must still let go of what
+// it holds, or every screen built and left keeps its listeners' captures alive.
+TEST(EventDispatcher, ListenersOfRemovedObjectsLetGoWithoutTheirEvent) {
+  EventDispatcher d;
+  auto parent = engine::Group::create();
+  auto obj = engine::Group::create();
+  parent->insert(obj);
+  auto held = std::make_shared<int>(0);
+  d.addEventListener("resize", [held](const Event&) { return false; }, obj);
+  EXPECT_EQ(held.use_count(), 2);
+  obj->removeSelf();
+  d.addEventListener("key", [](const Event&) { return false; });
+  EXPECT_EQ(held.use_count(), 1);
+  EXPECT_FALSE(d.hasEventListener("resize"));
+  EXPECT_TRUE(d.hasEventListener("key"));
 }
 
 TEST(EventDispatcher, PayloadTravelsWithTheEvent) {

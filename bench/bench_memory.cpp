@@ -1,0 +1,276 @@
+// Memory of whole sessions. "window [W H]": a real window (an X display, e.g. Xvfb; the
+// renderer SDL picks, the real mixer), peak resident memory from start-up through the choice
+// screen, the level popup, a 35-piece board solved and the finish popup. "headless W H": the
+// same session on the headless device. "rounds N [W H]": N rounds of a 4-piece puzzle played
+// and left for the choice screen, headless, printing the resident memory after the first and
+// the last round and the growth per round.
+#include <sys/resource.h>
+
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/scenes/chooselevelpopup.h"
+#include "app/scenes/choosepuzzle.h"
+#include "app/scenes/puzzle.h"
+#include "app/startup.h"
+#include "app/util/analytics.h"
+#include "appsession.h"
+#include "engine/app/app.h"
+#include "engine/engine.h"
+#include "engine/render/renderer.h"
+#include "engine/system/memory.h"
+#include "engine/app/services.h"
+
+namespace {
+
+// kB from /proc/self/status ("VmRSS", "VmHWM").
+long statusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string name;
+  long kb = 0;
+  while (f >> name) {
+    if (name == std::string(key) + ":" && f >> kb) return kb;
+    f.ignore(1 << 12, '\n');
+  }
+  return -1;
+}
+double mb(long kb) { return kb / 1024.0; }
+
+// Bytes the program has allocated and not freed (all of glibc's heaps); 0 elsewhere.
+size_t heapInUse() {
+#if defined(__GLIBC__)
+  return mallinfo2().uordblks + mallinfo2().hblkhd;
+#else
+  return 0;
+#endif
+}
+
+// One session, whatever runs its frames: the harness or the window loop.
+struct Driver {
+  std::function<void()> step;
+  int drawEvery = 1;  // headless: draw one frame in this many
+  std::function<void()> draw;
+  long frames = 0;
+
+  void frame() {
+    step();
+    if (draw && ++frames % drawEvery == 0) draw();
+  }
+  void wait(double t) {
+    for (double end = engine::runtime().clock().nowMs() + t; engine::runtime().clock().nowMs() < end;) frame();
+  }
+  template <class F>
+  bool until(F f, double t) {
+    for (double end = engine::runtime().clock().nowMs() + t; !f() && engine::runtime().clock().nowMs() < end;)
+      frame();
+    return f();
+  }
+  void touch(engine::TouchPhase p, engine::Point canvas) {
+    const engine::Point c = engine::displayConfig().canvasToContent(canvas.x, canvas.y);
+    engine::input().touch(p, c.x, c.y, 0);
+    frame();
+  }
+  void tap(engine::Point p) {
+    touch(engine::TouchPhase::Began, p);
+    touch(engine::TouchPhase::Ended, p);
+  }
+  static engine::Point canvasOf(const engine::ObjectPtr& o) {
+    const engine::Point c = o->parent()->localToContent(o->x(), o->y()), z = engine::displayConfig().canvasToContent(0, 0);
+    return {c.x - z.x, c.y - z.y};
+  }
+  static std::string current() { return engine::runtime().scenes().getSceneName("current"); }
+  static std::string overlay() { return engine::runtime().scenes().getSceneName("overlay"); }
+
+  // From the choice screen: a puzzle at the level the slider reaches in `steps` moves (-20: the
+  // first level, 20: the last, 0: as the popup opens), solved, the finish popup, back to the choice screen. False when
+  // some step did not happen.
+  bool playPuzzle(int thumbnail, int steps, double finishWait = 4000) {
+    if (!until([&] { return current() == "choosepuzzle" && !engine::runtime().scenes().isTransitioning(); }, 6000))
+      return false;
+    wait(500);
+    auto screen = std::dynamic_pointer_cast<fabula::ChoosePuzzle>(engine::runtime().scenes().getScene("choosepuzzle"));
+    if (!screen) return false;
+    tap(canvasOf(screen->thumbnails()[thumbnail]));
+    if (!until([&] { return overlay() == "chooselevelpopup"; }, 1000)) return false;
+    wait(1300);
+    auto popup =
+        std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(engine::runtime().scenes().getScene("chooselevelpopup"));
+    if (steps != 0) {
+      const engine::Point k = canvasOf(popup->sceneLayer()->getItemById("sliderbutton")->item->pDisplayGroup);
+      const float dx = steps > 0 ? 20.f : -20.f;
+      touch(engine::TouchPhase::Began, k);
+      for (int i = 1; i <= std::abs(steps); ++i) touch(engine::TouchPhase::Moved, {k.x + dx * i, k.y});
+      touch(engine::TouchPhase::Ended, {k.x + dx * std::abs(steps), k.y});
+    }
+    tap(canvasOf(popup->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup));
+    until(
+        [&] {
+          auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
+          return b && !b->pInputBlocked && !engine::runtime().scenes().isTransitioning();
+        },
+        8000);
+    auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
+    if (!board) return false;
+    const size_t total = board->testPieces().size();
+    size_t placed = 0;
+    for (int guard = 0; placed < total && guard < 400; ++guard) {
+      const fabula::PuzzleScene::PieceView* next = nullptr;
+      const auto pieces = board->testPieces();
+      for (const auto& p : pieces)
+        if (p.inTray && p.visibleInTray && !p.placed) next = next ? next : &p;
+      if (!next) {
+        board->onRightButton();
+        wait(400);
+        continue;
+      }
+      engine::Point f = next->position;
+      touch(engine::TouchPhase::Began, f);
+      for (int i = 0; i < 3; ++i) touch(engine::TouchPhase::Moved, {f.x, f.y -= 6});
+      engine::Point at{};
+      for (const auto& p : board->testPieces())
+        if (p.pId == next->pId) at = p.position;
+      const engine::Point target{f.x + next->home.x - at.x, f.y + next->home.y - at.y};
+      for (int i = 1; i <= 8; ++i)
+        touch(engine::TouchPhase::Moved, {f.x + (target.x - f.x) * i / 8, f.y + (target.y - f.y) * i / 8});
+      touch(engine::TouchPhase::Ended, target);
+      wait(400);
+      placed = 0;
+      for (const auto& p : board->testPieces()) placed += p.placed;
+    }
+    board.reset();
+    if (placed != total || !until([&] { return overlay() == "puzzlefinishedpopup"; }, 3000)) return false;
+    wait(finishWait);
+    engine::runtime().scenes().gotoScene("choosepuzzle", engine::SceneOptions{.effect = "fade", .time = 200});
+    wait(1000);
+    lastPieces = total;
+    return current() == "choosepuzzle";
+  }
+  size_t lastPieces = 0;
+};
+
+int headless(int w, int h) {
+  bench::AppSession s(w, h, "bench-memory-headless-docs");
+  if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
+  // One frame in three drawn: every picture reaches the renderer as on screen, in a third of the time.
+  Driver d{[&] { s.harness->frame(); }, 3, [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
+  const bool ok = d.playPuzzle(2, 20);
+  std::printf("headless %dx%d, one frame in three drawn: peak %.1f MB over start-up, choice, level popup, %zu-piece board solved, "
+              "finish popup (now %.1f MB)\n",
+              w, h, mb(statusKb("VmHWM")), d.lastPieces, mb(statusKb("VmRSS")));
+  return ok ? 0 : 1;
+}
+
+int window(int w, int h) {
+  engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+  const std::string docs = std::string(FABULA_BENCH_OUT) + "/bench-memory-window-docs";
+  std::error_code ignored;
+  std::filesystem::remove_all(docs, ignored);
+  engine::folders().setDocumentsDir(docs);
+  engine::folders().setTemporaryDir(docs + "/tmp");
+  engine::setLogSink([](std::string_view) {});
+  fabula::Analytics::setSink(std::make_shared<bench::NullSink>());
+  engine::installServices();
+  int status = 1;
+  std::string backend;
+  size_t pieces = 0;
+  std::vector<double> boardFrames;
+  {
+    engine::LaunchOptions options;
+    options.deviceWidth = w, options.deviceHeight = h;
+    engine::App app(options);
+    if (!app.init()) {
+      std::fprintf(stderr, "bench_memory: no window (is there an X display?)\n");
+      return 2;
+    }
+    backend = app.renderer()->backendName();
+    w = app.renderer()->pixelWidth(), h = app.renderer()->pixelHeight();
+    // Frames as fast as they can be drawn; the clock moves by one frame each.
+    engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);
+    if (fabula::startup(fabula::StartupOptions{.seed = 1})) {
+      // The board's frames timed whole (input, step, drawing, showing) for the renderer choice.
+      Driver d{[&] {
+                 const auto t0 = std::chrono::steady_clock::now();
+                 app.windowFrame();
+                 if (Driver::current() == "puzzle")
+                   boardFrames.push_back(
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+               },
+               1, {}};
+      status = d.playPuzzle(2, 20) ? 0 : 1;
+      pieces = d.lastPieces;
+    }
+    fabula::shutdown();
+    engine::shutdownServices();
+  }
+  std::sort(boardFrames.begin(), boardFrames.end());
+  const auto at = [&](double q) { return boardFrames.empty() ? 0.0 : boardFrames[size_t(q * (boardFrames.size() - 1))]; };
+  std::printf("window of %dx%d pixels (%s renderer): peak %.1f MB over start-up, choice, level popup, %zu-piece board solved, "
+              "finish popup (target <= 120 MB); board frames %.2f / %.2f ms median / p99 over %zu\n",
+              w, h, backend.c_str(), mb(statusKb("VmHWM")), pieces, at(0.5), at(0.99), boardFrames.size());
+  return status;
+}
+
+int rounds(int n, int w, int h) {
+  bench::AppSession s(w, h, "bench-memory-rounds-docs");
+  if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
+  // The harness's event log and the simulated mixer's call log grow by design (tests read
+  // them); they are not the app's, so they are left out of the growth.
+  engine::input().setObserver(nullptr);
+  auto* sim = dynamic_cast<engine::SimulatedMixer*>(&engine::mixer());
+  // Every 10th frame drawn: the pictures go to the renderer as on screen, at a tenth of the time.
+  Driver d{[&] { s.harness->frame(); }, 10, [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
+  long first = 0, last = 0, afterFew = 0;
+  size_t heapFirst = 0, heapLast = 0, heapAfterFew = 0;
+  const int settle = std::min(5, n - 1);
+  for (int i = 0; i < n; ++i) {
+    if (!d.playPuzzle(i % 6, -20, 1500)) {  // the thumbnails on screen without scrolling
+      std::fprintf(stderr, "bench_memory: round %d did not finish\n", i + 1);
+      return 1;
+    }
+    if (sim) sim->clearCalls();
+    engine::releaseFreeMemory();
+    last = statusKb("VmRSS");
+    heapLast = heapInUse();
+    if (i == 0) first = last, heapFirst = heapLast;
+    if (i == settle) afterFew = last, heapAfterFew = heapLast;
+  }
+  std::printf("%d rounds of a %zu-piece puzzle, headless %dx%d: resident after round 1 %.1f MB, after round %d %.1f MB, "
+              "after round %d %.1f MB; growth %.1f KB a round from round %d on (peak %.1f MB)\n",
+              n, d.lastPieces, w, h, mb(first), settle + 1, mb(afterFew), n, mb(last),
+              n - 1 > settle ? double(last - afterFew) / (n - 1 - settle) : 0.0, settle + 1, mb(statusKb("VmHWM")));
+  // What the program holds, apart from how the allocator keeps it.
+  std::printf("  heap in use: after round 1 %.2f MB, after round %d %.2f MB, after round %d %.2f MB; growth %.1f KB a round\n",
+              heapFirst / 1048576.0, settle + 1, heapAfterFew / 1048576.0, n, heapLast / 1048576.0,
+              n - 1 > settle ? (double(heapLast) - double(heapAfterFew)) / 1024.0 / (n - 1 - settle) : 0.0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // "--glibc-defaults" last: the allocator as glibc sets it, to weigh the app's set-up.
+  if (argc > 1 && std::string(argv[argc - 1]) == "--glibc-defaults")
+    --argc;
+  else
+    engine::configureAllocator();  // as the app does first
+  const std::string mode = argc > 1 ? argv[1] : "";
+  auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
+  if (mode == "window") return window(arg(2, 0), arg(3, 0));  // 0: the window the app opens
+  if (mode == "headless") return headless(arg(2, 2048), arg(3, 2732));
+  if (mode == "rounds") return rounds(std::max(1, arg(2, 100)), arg(3, 750), arg(4, 1334));
+  std::fprintf(stderr, "usage: bench_memory window [W H] | headless [W H] | rounds [N [W H]]  [--glibc-defaults]\n");
+  return 2;
+}

@@ -1,4 +1,5 @@
 // The start-up sequence, its steps by name in their fixed order, and the end of the app.
+#include "app/scenes/scenenames.h"
 #include "app/startup.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ namespace {
 constexpr const char* kAppSounds[] = {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle",
                                       "crowd",     "quillabee"};
 constexpr int kAppMusicChannel = 1;
-constexpr const char* kFirstScene = "splashscreen";
+constexpr const char* kFirstScene = scenename::kSplash;
 constexpr double kSplashFadeMs = 300;
 
 // A --lang the tale does not offer falls back like any device language; the person who typed

@@ -1,4 +1,5 @@
 // The puzzle board and the play of its pieces; see puzzle.h.
+#include "app/scenes/scenenames.h"
 #include "app/scenes/puzzle.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ void PuzzleScene::create(const engine::SceneParams& params) {
 
   // The device's back key asks the same question as the back button, so the board can be
   // left even when its description could not be read.
-  std::weak_ptr<int> alive = pAlive;
+  auto alive = pLifetime.weak();
   pKeyListener = engine::runtime().events().addEventListener(
       "key",
       [this, alive](const engine::Event& e) {
@@ -165,7 +166,7 @@ void PuzzleScene::create(const engine::SceneParams& params) {
         onBackButton();
         return true;
       },
-      engine::Lifetime(pAlive));
+      pLifetime.lifetime());
 }
 
 void PuzzleScene::preparePuzzle() {
@@ -288,7 +289,7 @@ void PuzzleScene::nextPuzzleStep2() {
   pInputBlocked = false;
 
   if (pOrientation == "horizontal") {
-    std::weak_ptr<int> alive = pAlive;
+    auto alive = pLifetime.weak();
     pTurnTimer = engine::runtime().timers().performWithDelay(
         500,
         [this, alive](const engine::TimerEvent&) {
@@ -307,7 +308,7 @@ void PuzzleScene::nextPuzzleStep2() {
             engine::runtime().tweens().to(object, props, opts);
           }
         },
-        1, engine::Lifetime(pAlive));
+        1, pLifetime.lifetime());
   }
 }
 
@@ -423,9 +424,9 @@ void PuzzleScene::onBackButton() {
                     engine::SceneOptions back;
                     back.effect = "fade";
                     back.time = 200;
-                    engine::runtime().scenes().gotoScene("choosepuzzle", back);
+                    engine::runtime().scenes().gotoScene(scenename::kChoosePuzzle, back);
                   }));
-  engine::runtime().scenes().showOverlay("alertpopup", std::move(opts));
+  engine::runtime().scenes().showOverlay(scenename::kAlertPopup, std::move(opts));
 }
 
 void PuzzleScene::onRestartButton() {
@@ -436,7 +437,7 @@ void PuzzleScene::onRestartButton() {
   opts.isModal = true;
   opts.params.set("puzzleId", pPuzzleId);
   opts.params.set("orientation", pOrientation);
-  engine::runtime().scenes().showOverlay("chooselevelpopup", std::move(opts));
+  engine::runtime().scenes().showOverlay(scenename::kChooseLevelPopup, std::move(opts));
 }
 
 std::optional<std::string> PuzzleScene::taleSceneId() const { return taleSceneIdForPuzzle(pPuzzleId); }
@@ -559,7 +560,7 @@ void PuzzleScene::checkSnapPoints(const PiecePtr& piece) {
   opts.time = kSnapTime;
   opts.ease = engine::ease::outExpo;
   opts.tag = kSnapTag;
-  std::weak_ptr<int> alive = pAlive;
+  auto alive = pLifetime.weak();
   opts.onComplete = [this, alive] {
     if (!alive.expired()) checkComplete();
   };
@@ -592,7 +593,7 @@ bool PuzzleScene::checkComplete() {
   opts.params.set("puzzleId", pPuzzleId);
   opts.params.set("orientation", pOrientation);
   opts.params.set("level", stars);
-  engine::runtime().scenes().showOverlay("puzzlefinishedpopup", std::move(opts));
+  engine::runtime().scenes().showOverlay(scenename::kPuzzleFinishedPopup, std::move(opts));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "app/scenes/puzzlecreator.h"
 #include "app/scenes/screenbase.h"
 #include "app/util/particledesigner.h"
+#include "engine/core/lifetime.h"
 #include "engine/display/image.h"
 #include "engine/core/timers.h"
 #include "engine/input/input.h"
@@ -159,7 +160,7 @@ class PuzzleScene : public ScreenBase {
   TouchState pTouch;
   engine::ListenerHandle pKeyListener = 0;
   engine::TimerHandle pTurnTimer = 0;
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
 };
 
 }  // namespace fabula

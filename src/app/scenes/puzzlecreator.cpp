@@ -1,4 +1,5 @@
 // The piece cutter; see puzzlecreator.h.
+#include "app/scenes/scenenames.h"
 #include "app/scenes/puzzlecreator.h"
 
 #include <algorithm>
@@ -365,7 +366,7 @@ void PuzzleCreator::show(engine::Phase phase, const engine::SceneParams&) {
   opts.params.set("puzzleId", pPuzzleId);
   pPieces.clear();
   pLayout.reset();
-  scenes.gotoScene("puzzle", std::move(opts));
+  scenes.gotoScene(scenename::kPuzzle, std::move(opts));
 }
 
 void PuzzleCreator::createPuzzle() {

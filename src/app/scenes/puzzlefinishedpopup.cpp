@@ -1,4 +1,5 @@
 // The puzzle finished popup; see puzzlefinishedpopup.h.
+#include "app/scenes/scenenames.h"
 #include "app/scenes/puzzlefinishedpopup.h"
 
 #include "app/core/booksystem/scenelayer.h"
@@ -64,7 +65,7 @@ void PuzzleFinishedPopup::buildControls(const engine::SceneParams& params) {
 void PuzzleFinishedPopup::show(engine::Phase phase, const engine::SceneParams& params) {
   PopupPanel::show(phase, params);
   if (phase != engine::Phase::Did || isHiding()) return;
-  std::weak_ptr<int> alive = pAlive;
+  auto alive = pLifetime.weak();
   pMusicTimer = engine::runtime().timers().performWithDelay(
       kMusicDelay,
       [this, alive](const engine::TimerEvent&) {
@@ -72,7 +73,7 @@ void PuzzleFinishedPopup::show(engine::Phase phase, const engine::SceneParams& p
         pMusicTimer = 0;
         playFinishPuzzleMusic();
       },
-      1, engine::Lifetime(pAlive));
+      1, pLifetime.lifetime());
   for (size_t i = 0; i < pVictoryStars.size(); ++i) {
     auto star = pVictoryStars[i];
     engine::TweenProps props;
@@ -131,7 +132,7 @@ void PuzzleFinishedPopup::onRestartButton() {
   opts.isModal = true;
   opts.params.set("puzzleId", pPuzzleId);
   opts.params.set("orientation", orientation());
-  engine::runtime().scenes().showOverlay("chooselevelpopup", std::move(opts));
+  engine::runtime().scenes().showOverlay(scenename::kChooseLevelPopup, std::move(opts));
 }
 
 void PuzzleFinishedPopup::onBookButton() {

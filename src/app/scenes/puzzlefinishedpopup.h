@@ -10,6 +10,7 @@
 
 #include "app/scenes/popuppanel.h"
 #include "app/util/particledesigner.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "engine/display/image.h"
 #include "engine/tween/tween.h"
@@ -52,7 +53,7 @@ class PuzzleFinishedPopup : public PopupPanel {
 
  private:
   void stopCelebration(bool fadeMusic);
-  std::shared_ptr<int> pAlive = std::make_shared<int>(0);
+  engine::LifetimeToken pLifetime;
 };
 
 }  // namespace fabula

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/appidentity.h"
 #include "app/scenes/chooselevelpopup.h"
 #include "app/scenes/choosepuzzle.h"
 #include "app/scenes/puzzle.h"
@@ -119,7 +120,7 @@ struct Driver {
     until(
         [&] {
           auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
-          return b && !b->pInputBlocked && !engine::runtime().scenes().isTransitioning();
+          return b && !b->inputBlocked() && !engine::runtime().scenes().isTransitioning();
         },
         8000);
     auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
@@ -182,7 +183,6 @@ int window(int w, int h) {
   engine::folders().setTemporaryDir(docs + "/tmp");
   engine::setLogSink([](std::string_view) {});
   fabula::Analytics::setSink(std::make_shared<bench::NullSink>());
-  engine::installServices();
   int status = 1;
   std::string backend;
   size_t pieces = 0;
@@ -190,11 +190,12 @@ int window(int w, int h) {
   {
     engine::LaunchOptions options;
     options.deviceWidth = w, options.deviceHeight = h;
-    engine::App app(options);
+    engine::App app(options, fabula::appIdentity());
     if (!app.init()) {
       std::fprintf(stderr, "bench_memory: no window (is there an X display?)\n");
       return 2;
     }
+    engine::startServices(options);
     backend = app.renderer()->backendName();
     w = app.renderer()->pixelWidth(), h = app.renderer()->pixelHeight();
     // Frames as fast as they can be drawn; the clock moves by one frame each.

@@ -62,9 +62,9 @@ void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet
     SDL_SetTextureAlphaMod(t, c.a);
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
-      SDL_RenderCopyF(r.sdl(), t, &src, &dst);
+      r.copyRect(t, *tex, &src, dst);
     } else {
-      SDL_RenderCopyExF(r.sdl(), t, &src, &dst, angle, nullptr, flip);
+      r.withoutCut([&] { SDL_RenderCopyExF(r.sdl(), t, &src, &dst, angle, nullptr, flip); });
     }
     return;
   }
@@ -87,8 +87,10 @@ void drawSheetFrame(Renderer& r, const DisplayObject& o, const ImageSheet& sheet
   // As two separate triangles: the software renderer would take a pair for a plain
   // rectangle copy and lose a rotated mapping.
   const SDL_Vertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
-  SDL_RenderGeometry(r.sdl(), t, a, 3, nullptr, 0);
-  SDL_RenderGeometry(r.sdl(), t, b, 3, nullptr, 0);
+  r.withoutCut([&] {
+    SDL_RenderGeometry(r.sdl(), t, a, 3, nullptr, 0);
+    SDL_RenderGeometry(r.sdl(), t, b, 3, nullptr, 0);
+  });
 }
 
 std::shared_ptr<Sprite> Sprite::create(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences) {

@@ -506,6 +506,32 @@ void targetSize(SDL_Renderer* r, int& w, int& h) {
 }
 }  // namespace
 
+Rect Emitter::drawBounds() const {
+  bool any = false;
+  Rect box;
+  for (const Particle& p : particles_) {
+    if (p.size <= 0) continue;
+    const Point c = particlePosition(p);
+    // A turned square reaches its half diagonal from the centre.
+    const float h = static_cast<float>(p.size * 0.7072);
+    const Rect b{c.x - h, c.y - h, c.x + h, c.y + h};
+    if (any) {
+      box.include(b);
+    } else {
+      box = b;
+      any = true;
+    }
+  }
+  if (!any) return {};
+  // Particles are placed in the parent's coordinates.
+  const Matrix back = localMatrix().inverted();
+  const Point q[4] = {back.apply(box.xMin, box.yMin), back.apply(box.xMax, box.yMin),
+                      back.apply(box.xMin, box.yMax), back.apply(box.xMax, box.yMax)};
+  Rect out = Rect::at(q[0]);
+  for (const Point& p : q) out.include(p);
+  return out;
+}
+
 void Emitter::draw(Renderer& r, float parentAlpha) const {
   if (particles_.empty() || !texture_) return;
   SDL_Texture* t = texture_->sdl(r.sdl());
@@ -560,8 +586,10 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
                           blendMode() == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
   SDL_SetTextureAlphaMod(t, 255);
   SDL_SetTextureColorMod(t, 255, 255, 255);
-  SDL_RenderGeometry(r.sdl(), t, verts.data(), static_cast<int>(verts.size()), idx.data(),
-                     static_cast<int>(idx.size()));
+  r.withoutCut([&] {
+    SDL_RenderGeometry(r.sdl(), t, verts.data(), static_cast<int>(verts.size()), idx.data(),
+                       static_cast<int>(idx.size()));
+  });
 }
 
 }  // namespace engine

@@ -36,6 +36,7 @@ std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
     log(std::string("Render: cannot create the software renderer: ") + SDL_GetError());
     return nullptr;
   }
+  r->software_ = true;
   gCurrent = r.get();
   return r;
 }
@@ -60,12 +61,15 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     log(std::string("Render: cannot create a renderer: ") + SDL_GetError());
     return nullptr;
   }
+  r->software_ = r->backendName() == "software";
   gCurrent = r.get();
   return r;
 }
 
 Renderer::~Renderer() {
   if (gCurrent == this) gCurrent = nullptr;
+  canvas_.reset();
+  scratch_.reset();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   textures().dropGpuTextures(renderer_);
   if (surface_) SDL_FreeSurface(surface_);
@@ -97,6 +101,7 @@ void Renderer::setView(float scale, float originX, float originY) {
   originX_ = originX;
   originY_ = originY;
   view_ = Matrix{scale, 0, 0, scale, -originX * scale, -originY * scale};
+  invalidate();
   setDisplayDirty(true);
 }
 
@@ -104,6 +109,8 @@ void Renderer::drawTree(const DisplayObject& root) {
   SDL_SetRenderDrawColor(renderer_, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
   SDL_RenderClear(renderer_);
   current_ = view_;
+  // The headless surface is the canvas: what changes next is measured from this picture.
+  if (isHeadless() && targets_.empty()) damage_.update(root, view_, pixelWidth(), pixelHeight());
   if (root.isVisible() && root.alpha() > 0) {
     // The root's own matrix is applied by its draw (a group) like any other object's.
     root.draw(*this, 1.f);
@@ -113,8 +120,190 @@ void Renderer::drawTree(const DisplayObject& root) {
 void Renderer::present() { SDL_RenderPresent(renderer_); }
 
 void Renderer::drawFrame(const DisplayObject& root) {
-  drawTree(root);
+  drawChanged(root);
+  if (window_ && canvas_) {
+    // The canvas replaces the window's picture: no blending needed.
+    SDL_Texture* c = canvas_->sdl(renderer_);
+    SDL_SetTextureBlendMode(c, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(renderer_, c, nullptr, nullptr);
+  } else if (window_) {
+    drawTree(root);  // no canvas could be made: the whole tree, as every frame
+  }
   present();
+}
+
+bool Renderer::ensureCanvas() {
+  const int w = pixelWidth(), h = pixelHeight();
+  if (canvas_ && canvas_->pixelWidth() == w && canvas_->pixelHeight() == h) return true;
+  canvas_ = createTarget(w, h);
+  invalidate();
+  return canvas_ != nullptr;
+}
+
+void Renderer::drawChanged(const DisplayObject& root) {
+  drawn_.clear();
+  if (window_) {
+    if (!ensureCanvas()) return;
+    pushTarget(*canvas_);
+  }
+  const auto& areas = damage_.update(root, view_, pixelWidth(), pixelHeight());
+  drawRegions(root, areas);
+  if (window_) popTarget();
+}
+
+void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRect>& changed) {
+  const int w = pixelWidth(), h = pixelHeight();
+  // In software, scaled and turned pictures are drawn whole for every area: one area around
+  // them all costs them once.
+  std::vector<PixelRect> areas = changed;
+  if (software_ && areas.size() > 1) {
+    PixelRect all;
+    for (const PixelRect& a : areas) all = unite(all, a);
+    areas.assign(1, all);
+    if (area(all) > DamageTracker::kFullShare * w * h) return drawWhole(root);
+  }
+  for (const PixelRect& area : areas)
+    if (area.x <= 0 && area.y <= 0 && area.x + area.w >= w && area.y + area.h >= h) return drawWhole(root);
+  if (areas.empty()) return;
+  drawn_ = areas;
+  if (!scratch_ || scratch_->pixelWidth() != w || scratch_->pixelHeight() != h) scratch_ = createTarget(w, h);
+  if (!scratch_) return drawWhole(root);
+  for (const PixelRect& area : areas) {
+    pushTarget(*scratch_);
+    cull_ = &area;
+    pushClip(area);
+    // The clear colour replaces what was there, as a full redraw's clear does.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
+    const SDL_Rect r{area.x, area.y, area.w, area.h};
+    SDL_RenderFillRect(renderer_, &r);
+    current_ = view_;
+    if (root.isVisible() && root.alpha() > 0) root.draw(*this, 1.f);
+    popClip();
+    cull_ = nullptr;
+    popTarget();
+    // Only the area goes to the canvas, as it is.
+    SDL_Texture* t = scratch_->sdl(renderer_);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_RenderCopy(renderer_, t, &r, &r);
+  }
+}
+
+void Renderer::withoutCut(const std::function<void()>& draw) {
+  // A clip does not change what the GPU renderers sample.
+  if (!cull_ || uncut_.empty() || !software_) return draw();
+  if (const auto& outer = uncut_.back()) {
+    const SDL_Rect c{outer->x, outer->y, std::max(outer->w, 0), std::max(outer->h, 0)};
+    SDL_RenderSetClipRect(renderer_, &c);
+  } else {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
+  draw();
+  const PixelRect& cut = clips_.back();
+  const SDL_Rect c{cut.x, cut.y, std::max(cut.w, 0), std::max(cut.h, 0)};
+  SDL_RenderSetClipRect(renderer_, &c);
+}
+
+void Renderer::drawWhole(const DisplayObject& root) {
+  SDL_SetRenderDrawColor(renderer_, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
+  SDL_RenderClear(renderer_);
+  current_ = view_;
+  if (root.isVisible() && root.alpha() > 0) root.draw(*this, 1.f);
+  drawn_.assign(1, PixelRect{0, 0, pixelWidth(), pixelHeight()});
+}
+
+std::vector<uint32_t> Renderer::canvasPixels() {
+  const int w = pixelWidth(), h = pixelHeight();
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  if (window_) {
+    if (!canvas_) return {};
+    pushTarget(*canvas_);
+  }
+  const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
+  if (window_) popTarget();
+  if (!ok) px.clear();
+  return px;
+}
+
+void Renderer::pushClip(const PixelRect& r) {
+  const PixelRect c = clips_.empty() ? r : intersection(r, clips_.back());
+  clips_.push_back(c);
+  if (cull_ && uncut_.empty()) {
+    uncut_.push_back(std::nullopt);  // the area being redrawn
+  } else {
+    const std::optional<PixelRect> outer = uncut_.empty() ? std::nullopt : uncut_.back();
+    uncut_.push_back(outer ? intersection(r, *outer) : r);
+  }
+  const SDL_Rect sr{c.x, c.y, std::max(c.w, 0), std::max(c.h, 0)};
+  SDL_RenderSetClipRect(renderer_, &sr);
+}
+
+void Renderer::popClip() {
+  if (clips_.empty()) return;
+  clips_.pop_back();
+  uncut_.pop_back();
+  if (clips_.empty()) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  } else {
+    const PixelRect& c = clips_.back();
+    const SDL_Rect sr{c.x, c.y, std::max(c.w, 0), std::max(c.h, 0)};
+    SDL_RenderSetClipRect(renderer_, &sr);
+  }
+}
+
+std::optional<PixelRect> Renderer::currentClip() const {
+  if (clips_.empty()) return std::nullopt;
+  return clips_.back();
+}
+
+std::shared_ptr<Texture> Renderer::createTarget(int w, int h) {
+  SDL_Texture* t = w > 0 && h > 0 && w <= 16384 && h <= 16384
+                       ? SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h)
+                       : nullptr;
+  if (!t) {
+    log(std::string("Render: cannot make a render target: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  // Transparent to begin with, on every backend.
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  SDL_SetRenderTarget(renderer_, t);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  SDL_SetRenderTarget(renderer_, previous);
+  return Texture::fromTarget(t, renderer_, w, h, scale_);
+}
+
+void Renderer::pushTarget(Texture& t) {
+  std::optional<PixelRect> sdlClip;
+  if (SDL_RenderIsClipEnabled(renderer_)) {
+    SDL_Rect c;
+    SDL_RenderGetClipRect(renderer_, &c);
+    sdlClip = PixelRect{c.x, c.y, c.w, c.h};
+  }
+  targets_.push_back({SDL_GetRenderTarget(renderer_), std::move(clips_), std::move(uncut_), sdlClip});
+  clips_.clear();
+  uncut_.clear();
+  SDL_SetRenderTarget(renderer_, t.sdl(renderer_));
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void Renderer::popTarget() {
+  if (targets_.empty()) return;
+  TargetFrame f = std::move(targets_.back());
+  targets_.pop_back();
+  SDL_SetRenderTarget(renderer_, f.previous);
+  clips_ = std::move(f.clips);
+  uncut_ = std::move(f.uncut);
+  if (f.sdlClip) {
+    const SDL_Rect sr{f.sdlClip->x, f.sdlClip->y, f.sdlClip->w, f.sdlClip->h};
+    SDL_RenderSetClipRect(renderer_, &sr);
+  } else {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
 }
 
 bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path) {
@@ -179,7 +368,11 @@ void Renderer::drawGroup(const Group& g, float alpha) {
   const Matrix saved = current_;
   current_ = current_ * g.localMatrix();
   for (const auto& c : g.children()) {
-    if (c->isVisible() && c->alpha() > 0) c->draw(*this, alpha);
+    if (!c->isVisible() || c->alpha() <= 0) continue;
+    if (cull_) {
+      if (const PixelRect* box = damage_.boxOf(*c); box && !intersects(*box, *cull_)) continue;
+    }
+    c->draw(*this, alpha);
   }
   current_ = saved;
 }
@@ -224,10 +417,10 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
               static_cast<int>(std::lround(pixels->width())), static_cast<int>(std::lround(pixels->height()))};
     const SDL_Rect* src = pixels ? &part : nullptr;
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
-      SDL_RenderCopyF(renderer_, tex, src, &dst);
+      copyRect(tex, t, src, dst);
     } else {
       const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
-      SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &centre, flip);
+      withoutCut([&] { SDL_RenderCopyExF(renderer_, tex, src, &dst, angle, &centre, flip); });
     }
     return;
   }
@@ -245,7 +438,18 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+  withoutCut([&] { SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6); });
+}
+
+void Renderer::copyRect(SDL_Texture* tex, const Texture& t, const SDL_Rect* src, const SDL_FRect& dst) {
+  const SDL_Rect whole{0, 0, t.pixelWidth(), t.pixelHeight()};
+  const SDL_Rect& s = src ? *src : whole;
+  // The software renderer copies at the truncated size; only 1:1 copies cut exactly.
+  if (static_cast<int>(dst.w) == s.w && static_cast<int>(dst.h) == s.h) {
+    SDL_RenderCopyF(renderer_, tex, src, &dst);
+  } else {
+    withoutCut([&] { SDL_RenderCopyF(renderer_, tex, src, &dst); });
+  }
 }
 
 void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend) {
@@ -255,7 +459,7 @@ void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode ble
   const SDL_Vertex v[4] = {{{p[0].x, p[0].y}, col, {0, 0}}, {{p[1].x, p[1].y}, col, {0, 0}},
                            {{p[2].x, p[2].y}, col, {0, 0}}, {{p[3].x, p[3].y}, col, {0, 0}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6);
+  withoutCut([&] { SDL_RenderGeometry(renderer_, nullptr, v, 4, idx, 6); });
 }
 
 void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha) {

@@ -60,6 +60,19 @@ std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, float densit
   return t;
 }
 
+std::shared_ptr<Texture> Texture::fromTarget(SDL_Texture* target, SDL_Renderer* r, int w, int h,
+                                            float density) {
+  if (!target) return nullptr;
+  std::shared_ptr<Texture> t(new Texture());
+  t->tex_ = target;
+  t->owner_ = r;
+  t->w_ = w;
+  t->h_ = h;
+  t->density_ = density > 0 ? density : 1.f;
+  live().insert(t.get());
+  return t;
+}
+
 std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* rgba, float density) {
   if (w <= 0 || h <= 0 || !rgba) return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);

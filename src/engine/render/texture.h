@@ -42,6 +42,10 @@ class Texture {
   // picture's pixels cannot be read.
   std::shared_ptr<Texture> masked(const std::string& maskFile, float width, float height) const;
 
+  // A render target made by this renderer (Renderer::createTarget); owned from now on.
+  static std::shared_ptr<Texture> fromTarget(SDL_Texture* target, SDL_Renderer* r, int w, int h,
+                                             float density = 1.f);
+
   // The decoded pixels while they have not gone to the GPU (fresh loads and captures),
   // for work that reads or reshapes them (masks); nothing afterwards.
   SDL_Surface* cpuPixels() const { return surface_; }

@@ -24,21 +24,9 @@ ClipScope::ClipScope(Renderer& r, const DisplayObject& o, const Rect& box) : r_(
   // Whole pixels whose centres lie inside the box, so two views side by side share no pixel.
   int left = static_cast<int>(std::lround(x0)), top = static_cast<int>(std::lround(y0));
   int right = static_cast<int>(std::lround(x1)), bottom = static_cast<int>(std::lround(y1));
-  SDL_Renderer* sdl = r.sdl();
-  hadClip_ = SDL_RenderIsClipEnabled(sdl) == SDL_TRUE;
-  if (hadClip_) {
-    SDL_Rect prev;
-    SDL_RenderGetClipRect(sdl, &prev);
-    prev_[0] = prev.x, prev_[1] = prev.y, prev_[2] = prev.w, prev_[3] = prev.h;
-    left = std::max(left, prev.x);
-    top = std::max(top, prev.y);
-    right = std::min(right, prev.x + prev.w);
-    bottom = std::min(bottom, prev.y + prev.h);
-  }
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(sdl, &ow, &oh);
-  if (SDL_GetRenderTarget(sdl))
-    SDL_QueryTexture(SDL_GetRenderTarget(sdl), nullptr, nullptr, &ow, &oh);
+  // Within the output; the renderer's stack intersects it with the clips already set.
+  int ow = r.pixelWidth(), oh = r.pixelHeight();
+  if (SDL_Texture* target = SDL_GetRenderTarget(r.sdl())) SDL_QueryTexture(target, nullptr, nullptr, &ow, &oh);
   left = std::max(left, 0);
   top = std::max(top, 0);
   right = std::min(right, ow);
@@ -47,19 +35,15 @@ ClipScope::ClipScope(Renderer& r, const DisplayObject& o, const Rect& box) : r_(
     empty_ = true;
     return;
   }
-  const SDL_Rect clip{left, top, right - left, bottom - top};
-  SDL_RenderSetClipRect(sdl, &clip);
+  r.pushClip({left, top, right - left, bottom - top});
+  if (const auto now = r.currentClip(); now && (now->w <= 0 || now->h <= 0)) {
+    r.popClip();
+    empty_ = true;
+  }
 }
 
 ClipScope::~ClipScope() {
-  if (empty_) return;  // nothing was changed
-  SDL_Renderer* sdl = r_.sdl();
-  if (hadClip_) {
-    const SDL_Rect prev{prev_[0], prev_[1], prev_[2], prev_[3]};
-    SDL_RenderSetClipRect(sdl, &prev);
-  } else {
-    SDL_RenderSetClipRect(sdl, nullptr);
-  }
+  if (!empty_) r_.popClip();
 }
 
 }  // namespace engine

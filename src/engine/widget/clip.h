@@ -22,8 +22,7 @@ class ClipScope {
 
  private:
   Renderer& r_;
-  bool hadClip_ = false, empty_ = false;
-  int prev_[4] = {0, 0, 0, 0};
+  bool empty_ = false;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -90,6 +91,16 @@ class ScrollView::Bar : public DisplayObject {
   float width() const override { return slices_[1].width; }
   float height() const override { return view_.h_; }
   Rect localBounds() const override { return {0, 0, width(), height()}; }
+  // The bar follows the content's place and the scroll range, not setters of its own.
+  uint64_t lookKey() const override {
+    uint64_t k = DisplayObject::lookKey();
+    for (float v : {view_.content_->y(), view_.minY(), view_.maxY(), view_.h_}) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      k = k * 1000003u ^ bits;
+    }
+    return k;
+  }
 
   void draw(Renderer& r, float parentAlpha) const override {
     if (!tex_) return;
@@ -138,7 +149,7 @@ class ScrollView::Bar : public DisplayObject {
       std::copy(tri, tri + 6, idx + 6 * quads);
       ++quads;
     }
-    if (quads) SDL_RenderGeometry(r.sdl(), t, vert, 4 * quads, idx, 6 * quads);
+    if (quads) r.withoutCut([&] { SDL_RenderGeometry(r.sdl(), t, vert, 4 * quads, idx, 6 * quads); });
     // A frame stored turned: its region drawn turned back (the software renderer's shortcut for
     // rectangles would ignore a turn given only by texture coordinates).
     const float scale = std::hypot(m.a, m.b), angle = std::atan2(m.b, m.a) * 180.f / 3.14159265f;
@@ -154,7 +165,7 @@ class ScrollView::Bar : public DisplayObject {
       const SDL_FRect dst{c.x - dw / 2, c.y - dh / 2, dw, dh};
       SDL_SetTextureAlphaMod(t, col.a);
       SDL_SetTextureColorMod(t, col.r, col.g, col.b);
-      SDL_RenderCopyExF(r.sdl(), t, &src, &dst, angle - 90, nullptr, SDL_FLIP_NONE);
+      r.withoutCut([&] { SDL_RenderCopyExF(r.sdl(), t, &src, &dst, angle - 90, nullptr, SDL_FLIP_NONE); });
     }
   }
 

@@ -8,7 +8,7 @@ namespace engine {
 namespace {
 // The box's device pixels rounded outwards, plus two: the software renderer's turned copies
 // reach a pixel or two past the exact box. Inside `clip`.
-PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRect& clip) {
+PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRect& clip, Rect* exact = nullptr) {
   if (!(b.width() > 0 || b.height() > 0)) return {};
   const Point p[4] = {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin), m.apply(b.xMin, b.yMax),
                       m.apply(b.xMax, b.yMax)};
@@ -18,6 +18,8 @@ PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRe
     x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
   }
   if (!(x0 <= x1 && y0 <= y1)) return {};  // NaN from a broken matrix
+  // Unclamped: an object moving beyond the output's edge still moves what shows of it.
+  if (exact) *exact = {x0, y0, x1, y1};
   // Clamped as floats first: a huge box cannot be made an int.
   const float lo = -5.f, hiX = clip.x + clip.w + 5.f, hiY = clip.y + clip.h + 5.f;
   const int ix0 = static_cast<int>(std::floor(std::clamp(x0, lo, hiX))) - 4;
@@ -72,13 +74,15 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
       add(s.box);
     }
   } else {
-    s.box = deviceBox(m, o.drawBounds(), clip);
+    s.box = deviceBox(m, o.drawBounds(), clip, &s.exact);
     const auto it = last_.find(o.serial());
     if (it == last_.end()) {
       add(s.box);
     } else {
       const Seen& was = it->second;
-      if (!(was.box == s.box) || was.look != s.look || was.stack != s.stack || was.alpha != s.alpha ||
+      const bool moved = was.exact.xMin != s.exact.xMin || was.exact.yMin != s.exact.yMin ||
+                         was.exact.xMax != s.exact.xMax || was.exact.yMax != s.exact.yMax;
+      if (moved || !(was.box == s.box) || was.look != s.look || was.stack != s.stack || was.alpha != s.alpha ||
           !(was.clip == s.clip)) {
         add(was.box);
         add(s.box);

@@ -36,6 +36,7 @@ class DamageTracker {
  private:
   struct Seen {
     PixelRect box, clip;
+    Rect exact;  // the device box before rounding and clipping
     uint64_t look = 0, stack = 0;
     float alpha = 0;
     bool group = false;

@@ -2,7 +2,9 @@
 // the illustration, cut and shape 35 pieces at device resolution), beside the same pieces cut
 // one by one and a bare copy of their pixels. "frame": the board at
 // level 5 while a piece is dragged over it and the tray re-lays: the update step (touch and
-// engine step) and the whole frame with drawing, on the software or the OpenGL renderer.
+// engine step) and the whole frame with drawing (only the changed areas), on the software or
+// the OpenGL renderer, beside the same frame with the whole tree redrawn. "rest": the same at
+// rest, when only the clouds and the stars move.
 #include <SDL.h>
 
 #include <algorithm>
@@ -157,7 +159,7 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
   return 0;
 }
 
-int benchFrame(const std::string& backend, int frames, int w, int h) {
+int benchFrame(const std::string& backend, int frames, int w, int h, bool dragging) {
   auto r = makeRenderer(backend, w, h);
   if (!r) return 1;
   setUpApp();
@@ -175,14 +177,17 @@ int benchFrame(const std::string& backend, int frames, int w, int h) {
   }
   const auto& dc = engine::displayConfig();
   const auto toContent = [&](engine::Point canvas) { return dc.canvasToContent(canvas.x, canvas.y); };
-  std::vector<double> update, whole;
+  std::vector<double> update, whole, full;
+  std::vector<double> share;  // of the canvas redrawn per frame
   int phase = 0;
   engine::Point held{};
   for (int i = 0; i < frames; ++i) {
     // A cycle of 20 frames: pull the first tray piece, swing it over the board (the tray re-lays
     // on every move), drop it back over the tray (all the tray's tweens start again).
     auto t0 = Clock_::now();
-    if (phase == 0) {
+    if (!dragging) {
+      // At rest: only the clouds and the stars move.
+    } else if (phase == 0) {
       const auto items = board->trayOrder();
       const auto views = board->testPieces();
       held = views[static_cast<size_t>(items.front() - 1)].position;
@@ -204,12 +209,20 @@ int benchFrame(const std::string& backend, int frames, int w, int h) {
     auto t1 = Clock_::now();
     r->drawFrame(*rt.scenes().stage());
     auto t2 = Clock_::now();
+    double drawn = 0;
+    for (const auto& a : r->drawnAreas()) drawn += static_cast<double>(a.w) * a.h;
+    share.push_back(100.0 * drawn / (static_cast<double>(r->pixelWidth()) * r->pixelHeight()));
+    // The same tree redrawn whole, as every frame was before, for the ratio.
+    r->drawTree(*rt.scenes().stage());
+    auto t3 = Clock_::now();
     update.push_back(ms(t0, t1));
     whole.push_back(ms(t0, t2));
+    full.push_back(ms(t0, t1) + ms(t2, t3));
   }
-  const Stats u = stats(update), f = stats(whole);
-  std::printf("board %-9s (%s) %dx%d level 5, dragging: update step median %.3f ms p99 %.3f ms (target <= 0.5) | whole frame median %.2f ms p99 %.2f ms\n",
-              backend.c_str(), r->backendName().c_str(), w, h, u.median, u.p99, f.median, f.p99);
+  const Stats u = stats(update), f = stats(whole), g = stats(full), d = stats(share);
+  std::printf("board %-9s (%s) %dx%d level 5, %s: update step median %.3f ms p99 %.3f ms (target <= 0.5) | whole frame median %.2f ms p99 %.2f ms | with a full redraw median %.2f ms p99 %.2f ms | canvas redrawn median %.1f %% p99 %.1f %%\n",
+              backend.c_str(), r->backendName().c_str(), w, h, dragging ? "dragging" : "at rest", u.median, u.p99,
+              f.median, f.p99, g.median, g.p99, d.median, d.p99);
   rt.shutdown();
   return 0;
 }
@@ -222,7 +235,8 @@ int main(int argc, char** argv) {
   const int n = argc > 3 ? std::atoi(argv[3]) : 30;
   const int w = argc > 4 ? std::atoi(argv[4]) : 750, h = argc > 5 ? std::atoi(argv[5]) : 1334;
   if (what == "cut") return benchCut(backend, n, w, h);
-  if (what == "frame") return benchFrame(backend, n, w, h);
-  std::printf("usage: bench_board cut|frame software|opengl [runs|frames] [device width] [device height]\n");
+  if (what == "frame") return benchFrame(backend, n, w, h, true);
+  if (what == "rest") return benchFrame(backend, n, w, h, false);
+  std::printf("usage: bench_board cut|frame|rest software|opengl [runs|frames] [device width] [device height]\n");
   return 2;
 }

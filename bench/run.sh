@@ -29,12 +29,13 @@ SDL_VIDEODRIVER=x11 "$bin" idle 10
 SDL_VIDEODRIVER=x11 "$bin" busy 10
 echo "== scroll view with 15 thumbnails while it scrolls"
 SDL_VIDEODRIVER=dummy "$build/bench/bench_widgets" scroll software 900
-echo "== jigsaw board: cutter plus masks at level 5, then the board while a piece is dragged (750x1334, 1536x2048)"
+echo "== jigsaw board: cutter plus masks at level 5, then the board while a piece is dragged and at rest, changed areas vs whole redraws (750x1334, 1536x2048)"
 board="$build/bench/bench_board"
 for dev in "750 1334" "1536 2048"; do
   SDL_VIDEODRIVER=dummy "$board" cut software 30 $dev
   SDL_VIDEODRIVER=x11 "$board" cut opengl 30 $dev || echo "bench: no OpenGL renderer here"
   SDL_VIDEODRIVER=dummy "$board" frame software 600 $dev
+  SDL_VIDEODRIVER=dummy "$board" rest software 600 $dev
   SDL_VIDEODRIVER=x11 "$board" frame opengl 600 $dev || echo "bench: no OpenGL renderer here"
 done
 echo "== menus: building the choice screen, cold start to the first splash frame, peak memory of a session"

@@ -146,7 +146,10 @@ void App::pollEvents() {
       case SDL_QUIT: quit_ = true; break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitToOutput();
-        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) setDisplayDirty(true);
+        if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          window_->invalidate();
+          setDisplayDirty(true);
+        }
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && mouseDown_) {
           mouseDown_ = false;
           input().cancelAll();

@@ -11,6 +11,8 @@
 namespace engine {
 namespace {
 bool gDirty = true;
+// One counter for serials and versions: a new object never repeats an old one's key.
+uint64_t gStamp = 0;
 constexpr float kPi = 3.14159265358979f;
 
 Rect transformBox(const DisplayObject::Matrix& m, const Rect& r) {
@@ -66,10 +68,19 @@ DisplayObject::Matrix DisplayObject::Matrix::inverted() const {
 
 // ---- DisplayObject ----
 
-DisplayObject::DisplayObject() { markDirty(); }
+DisplayObject::DisplayObject() : serial_(++gStamp) { markDirty(); }
 DisplayObject::~DisplayObject() = default;
 
-void DisplayObject::markDirty() const { gDirty = true; }
+void DisplayObject::markDirty() const {
+  gDirty = true;
+  // The renderer compares versions, not flags: several renderers may look at one tree.
+  version_ = ++gStamp;
+}
+
+void DisplayObject::markRestacked() {
+  stack_ = ++gStamp;
+  markDirty();
+}
 
 #define ENGINE_SETTER(fn, field)   \
   void DisplayObject::fn(float v) { \
@@ -209,7 +220,7 @@ void DisplayObject::toFront() {
   auto it = std::find_if(v.begin(), v.end(), [this](const ObjectPtr& p) { return p.get() == this; });
   if (it == v.end() || it + 1 == v.end()) return;
   std::rotate(it, it + 1, v.end());
-  markDirty();
+  markRestacked();
 }
 
 void DisplayObject::toBack() {
@@ -218,7 +229,7 @@ void DisplayObject::toBack() {
   auto it = std::find_if(v.begin(), v.end(), [this](const ObjectPtr& p) { return p.get() == this; });
   if (it == v.end() || it == v.begin()) return;
   std::rotate(v.begin(), it, it + 1);
-  markDirty();
+  markRestacked();
 }
 
 DisplayObject::Matrix DisplayObject::localMatrix() const {
@@ -300,6 +311,7 @@ void Group::insert(size_t index, ObjectPtr child) {
         for (auto& c : g->children_) stack.push_back(c.get());
     }
   }
+  child->markRestacked();
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
   markDirty();
 }

@@ -157,6 +157,19 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // Called by the renderer with the accumulated parent alpha; draw children too.
   virtual void draw(Renderer& r, float parentAlpha) const = 0;
 
+  // What partial redraws need to know. The box (local coordinates) covers every pixel the
+  // object itself draws; objects that draw beyond their content box widen it.
+  virtual Rect drawBounds() const { return localBounds(); }
+  // Changes whenever the object's own drawing may change (every markDirty); objects that draw
+  // from another object's state fold that in.
+  virtual uint64_t lookKey() const { return version_; }
+  // Changes when the object moves in the drawing order (to front or back, a new parent).
+  uint64_t stackKey() const { return stack_; }
+  // Unique for the program's run, unlike the address.
+  uint64_t serial() const { return serial_; }
+  // A group that shows its children only inside this box (local coordinates).
+  virtual bool clipBox(Rect&) const { return false; }
+
   // Local → parent transform as a 2x3 matrix (a b c d tx ty): x' = a*x + c*y + tx.
   struct Matrix {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -191,7 +204,10 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   std::vector<Listener> listeners_;
   ObjectListenerHandle nextListener_ = 1;
   int dispatchDepth_ = 0;
+  uint64_t serial_ = 0, stack_ = 0;
+  mutable uint64_t version_ = 0;  // set by markDirty, which const layouts call
   void markRemovedRecursive();
+  void markRestacked();
 };
 
 using ObjectPtr = std::shared_ptr<DisplayObject>;

@@ -105,6 +105,13 @@ void Line::setColor(Color c) {
   markDirty();
 }
 
+namespace {
+Rect grown(Rect b, float by) { return {b.xMin - by, b.yMin - by, b.xMax + by, b.yMax + by}; }
+}  // namespace
+
+Rect Rectangle::drawBounds() const { return grown(localBounds(), strokeWidth_ / 2); }
+Rect Line::drawBounds() const { return grown(localBounds(), lineWidth_ / 2); }
+
 void Line::draw(Renderer& r, float parentAlpha) const {
   const float a = parentAlpha * alpha();
   for (size_t i = 1; i < points_.size(); ++i) r.fillSegment(*this, points_[i - 1], points_[i], lineWidth_, color_, a);

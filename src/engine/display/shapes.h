@@ -25,6 +25,7 @@ class Rectangle : public DisplayObject {
   void setStrokeWidth(float w);
 
   void draw(Renderer& r, float parentAlpha) const override;
+  Rect drawBounds() const override;  // the stroke straddles the edge
 
  private:
   Rectangle() = default;
@@ -51,6 +52,7 @@ class Line : public DisplayObject {
   void setColor(Color c);
 
   void draw(Renderer& r, float parentAlpha) const override;
+  Rect drawBounds() const override;  // the band's width around the points
 
  private:
   Line() = default;

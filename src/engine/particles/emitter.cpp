@@ -519,6 +519,32 @@ int clipToRect(std::array<ClipVertex, 8>& poly, int n, float x0, float y0, float
 
 }  // namespace
 
+Rect Emitter::drawBounds() const {
+  bool any = false;
+  Rect box;
+  for (const Particle& p : particles_) {
+    if (p.size <= 0) continue;
+    const Point c = particlePosition(p);
+    // A turned square reaches its half diagonal from the centre.
+    const float h = static_cast<float>(p.size * 0.7072);
+    const Rect b{c.x - h, c.y - h, c.x + h, c.y + h};
+    if (any) {
+      box.include(b);
+    } else {
+      box = b;
+      any = true;
+    }
+  }
+  if (!any) return {};
+  // Particles are placed in the parent's coordinates.
+  const Matrix back = localMatrix().inverted();
+  const Point q[4] = {back.apply(box.xMin, box.yMin), back.apply(box.xMax, box.yMin),
+                      back.apply(box.xMin, box.yMax), back.apply(box.xMax, box.yMax)};
+  Rect out = Rect::at(q[0]);
+  for (const Point& p : q) out.include(p);
+  return out;
+}
+
 void Emitter::draw(Renderer& r, float parentAlpha) const {
   if (particles_.empty() || !texture_) return;
   // Particles live in the parent's coordinates, so a moved emitter does not drag them.

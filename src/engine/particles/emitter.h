@@ -91,6 +91,8 @@ class Emitter : public DisplayObject {
   float height() const override { return 0; }
   bool containsContentPoint(float, float) const override { return false; }
   void draw(Renderer& r, float parentAlpha) const override;
+  // The particles, which fly far from the emitter's own (empty) box.
+  Rect drawBounds() const override;
 
  protected:
   Emitter() = default;

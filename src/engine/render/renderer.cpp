@@ -79,6 +79,19 @@ void initImageCodecs() {
   done = true;
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 }
+// An unturned copy of `src` (null: the whole texture) to `dst`, the same pixels whether or not
+// a partial redraw cuts it: the software renderer copies at the truncated size, and only 1:1
+// copies cut exactly.
+void copyUnturned(Renderer& r, SDL_Renderer* sr, SDL_Texture* tex, int tw, int th, const SDL_Rect* src,
+                  const SDL_FRect& dst) {
+  const SDL_Rect whole{0, 0, tw, th};
+  const SDL_Rect& s = src ? *src : whole;
+  if (static_cast<int>(dst.w) == s.w && static_cast<int>(dst.h) == s.h) {
+    SDL_RenderCopyF(sr, tex, src, &dst);
+  } else {
+    r.withoutCut([&] { SDL_RenderCopyF(sr, tex, src, &dst); });
+  }
+}
 }  // namespace
 
 std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
@@ -91,6 +104,7 @@ std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
     log(std::string("Render: cannot create the software renderer: ") + SDL_GetError());
     return nullptr;
   }
+  r->software_ = true;
   gCurrent = r.get();
   return r;
 }
@@ -135,6 +149,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     log(std::string("Render: cannot create a renderer: ") + SDL_GetError());
     return nullptr;
   }
+  r->software_ = r->backendName() == "software";
   gCurrent = r.get();
   return r;
 }
@@ -143,6 +158,8 @@ Renderer::Renderer() : native_(std::make_unique<RendererNative>()) {}
 
 Renderer::~Renderer() {
   if (gCurrent == this) gCurrent = nullptr;
+  canvas_.reset();
+  scratch_.reset();
   if (native_->renderer) SDL_DestroyRenderer(native_->renderer);
   textures().dropGpuTextures(*this);
   if (native_->surface) SDL_FreeSurface(native_->surface);
@@ -196,6 +213,7 @@ void Renderer::setView(float scale, float originX, float originY) {
   originX_ = originX;
   originY_ = originY;
   view_ = Matrix{scale, 0, 0, scale, -originX * scale, -originY * scale};
+  invalidate();
   setDisplayDirty(true);
 }
 
@@ -203,6 +221,8 @@ void Renderer::drawTree(const DisplayObject& root) {
   SDL_SetRenderDrawColor(native_->renderer, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
   SDL_RenderClear(native_->renderer);
   current_ = view_;
+  // The headless surface is the canvas: what changes next is measured from this picture.
+  if (isHeadless() && targets_.empty()) damage_.update(root, view_, pixelWidth(), pixelHeight());
   if (root.isVisible() && root.alpha() > 0) {
     // The root's own matrix is applied by its draw (a group) like any other object's.
     root.draw(*this, 1.f);
@@ -212,8 +232,113 @@ void Renderer::drawTree(const DisplayObject& root) {
 void Renderer::present() { SDL_RenderPresent(native_->renderer); }
 
 void Renderer::drawFrame(const DisplayObject& root) {
-  drawTree(root);
+  drawChanged(root);
+  SDL_Renderer* sr = native_->renderer;
+  if (native_->window && canvas_) {
+    // The canvas replaces the window's picture: no blending needed.
+    if (SDL_Texture* c = sdlTexture(*canvas_, sr)) {
+      SDL_SetTextureBlendMode(c, SDL_BLENDMODE_NONE);
+      SDL_SetTextureAlphaMod(c, 255);
+      SDL_SetTextureColorMod(c, 255, 255, 255);
+      SDL_RenderCopy(sr, c, nullptr, nullptr);
+    }
+  } else if (native_->window) {
+    drawTree(root);  // no canvas could be made: the whole tree, as every frame
+  }
   present();
+}
+
+bool Renderer::ensureCanvas() {
+  const int w = pixelWidth(), h = pixelHeight();
+  if (canvas_ && canvas_->pixelWidth() == w && canvas_->pixelHeight() == h) return true;
+  canvas_ = createTarget(w, h);
+  invalidate();
+  return canvas_ != nullptr;
+}
+
+void Renderer::drawChanged(const DisplayObject& root) {
+  drawn_.clear();
+  if (native_->window) {
+    if (!ensureCanvas()) return;
+    pushTarget(*canvas_);
+  }
+  const auto& areas = damage_.update(root, view_, pixelWidth(), pixelHeight());
+  drawRegions(root, areas);
+  if (native_->window) popTarget();
+}
+
+void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRect>& changed) {
+  const int w = pixelWidth(), h = pixelHeight();
+  // In software, scaled and turned pictures are drawn whole for every area: one area around
+  // them all costs them once.
+  std::vector<PixelRect> areas = changed;
+  if (software_ && areas.size() > 1) {
+    PixelRect all;
+    for (const PixelRect& a : areas) all = unite(all, a);
+    areas.assign(1, all);
+    if (area(all) > DamageTracker::kFullShare * w * h) return drawWhole(root);
+  }
+  for (const PixelRect& a : areas)
+    if (a.x <= 0 && a.y <= 0 && a.x + a.w >= w && a.y + a.h >= h) return drawWhole(root);
+  if (areas.empty()) return;
+  drawn_ = areas;
+  if (!scratch_ || scratch_->pixelWidth() != w || scratch_->pixelHeight() != h) scratch_ = createTarget(w, h);
+  if (!scratch_) return drawWhole(root);
+  SDL_Renderer* sr = native_->renderer;
+  for (const PixelRect& a : areas) {
+    pushTarget(*scratch_);
+    cull_ = &a;
+    pushClip(a);
+    // The clear colour replaces what was there, as a full redraw's clear does (SDL's clear
+    // would ignore the clip).
+    SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sr, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
+    const SDL_Rect r{a.x, a.y, a.w, a.h};
+    SDL_RenderFillRect(sr, &r);
+    current_ = view_;
+    if (root.isVisible() && root.alpha() > 0) root.draw(*this, 1.f);
+    popClip();
+    cull_ = nullptr;
+    popTarget();
+    // Only the area goes to the canvas, as it is.
+    SDL_Texture* t = sdlTexture(*scratch_, sr);
+    if (!t) continue;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(t, 255);
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_RenderCopy(sr, t, &r, &r);
+  }
+}
+
+void Renderer::withoutCut(const std::function<void()>& draw) {
+  // A clip does not change what the GPU renderers sample.
+  if (!cull_ || uncut_.empty() || !software_) return draw();
+  SDL_Renderer* sr = native_->renderer;
+  if (const auto& outer = uncut_.back()) {
+    const SDL_Rect c{outer->x, outer->y, std::max(outer->w, 0), std::max(outer->h, 0)};
+    SDL_RenderSetClipRect(sr, &c);
+  } else {
+    SDL_RenderSetClipRect(sr, nullptr);
+  }
+  draw();
+  applyClip();
+}
+
+void Renderer::drawWhole(const DisplayObject& root) {
+  clear(clear_);
+  current_ = view_;
+  if (root.isVisible() && root.alpha() > 0) root.draw(*this, 1.f);
+  drawn_.assign(1, PixelRect{0, 0, pixelWidth(), pixelHeight()});
+}
+
+std::vector<uint32_t> Renderer::canvasPixels() {
+  if (native_->window) {
+    if (!canvas_) return {};
+    pushTarget(*canvas_);
+  }
+  std::vector<uint32_t> px = readPixels();
+  if (native_->window) popTarget();
+  return px;
 }
 
 bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path) {
@@ -240,6 +365,8 @@ std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Re
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Texture* previous = SDL_GetRenderTarget(native_->renderer);
   std::optional<std::vector<PixelRect>> savedClips;
+  std::vector<std::optional<PixelRect>> savedUncut;
+  const PixelRect* savedCull = nullptr;
   bool ok = target && s && SDL_SetRenderTarget(native_->renderer, target) == 0;
   if (ok) {
     SDL_SetRenderDrawColor(native_->renderer, 0, 0, 0, 0);
@@ -248,6 +375,10 @@ std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Re
     // Clips drawn on the screen do not reach the capture.
     savedClips = std::move(clips_);
     clips_.clear();
+    savedUncut = std::move(uncut_);
+    uncut_.clear();
+    savedCull = cull_;
+    cull_ = nullptr;
     clippedOut_ = false;
     // The rectangle's corner at pixel (0, 0); the object keeps its place in the tree.
     current_ = Matrix{scale_, 0, 0, scale_, -rect.xMin * scale_, -rect.yMin * scale_};
@@ -259,6 +390,8 @@ std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Re
   SDL_SetRenderTarget(native_->renderer, previous);
   if (savedClips) {
     clips_ = std::move(*savedClips);
+    uncut_ = std::move(savedUncut);
+    cull_ = savedCull;
     applyClip();
   }
   if (target) SDL_DestroyTexture(target);
@@ -287,7 +420,11 @@ void Renderer::drawGroup(const Group& g, float alpha) {
   const Matrix saved = current_;
   current_ = current_ * g.localMatrix();
   for (const auto& c : g.children()) {
-    if (c->isVisible() && c->alpha() > 0) c->draw(*this, alpha);
+    if (!c->isVisible() || c->alpha() <= 0) continue;
+    if (cull_) {
+      if (const PixelRect* box = damage_.boxOf(*c); box && !intersects(*box, *cull_)) continue;
+    }
+    c->draw(*this, alpha);
   }
   current_ = saved;
 }
@@ -333,10 +470,10 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
               static_cast<int>(std::lround(pixels->width())), static_cast<int>(std::lround(pixels->height()))};
     const SDL_Rect* src = pixels ? &part : nullptr;
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
-      SDL_RenderCopyF(native_->renderer, tex, src, &dst);
+      copyUnturned(*this, native_->renderer, tex, t.pixelWidth(), t.pixelHeight(), src, dst);
     } else {
       const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
-      SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip);
+      withoutCut([&] { SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip); });
     }
     return;
   }
@@ -354,8 +491,9 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_RenderGeometry(native_->renderer, tex, v, 4, idx, 6);
+  withoutCut([&] { SDL_RenderGeometry(native_->renderer, tex, v, 4, idx, 6); });
 }
+
 
 void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend) {
   const SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
@@ -364,7 +502,7 @@ void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode ble
   const SDL_Vertex v[4] = {{{p[0].x, p[0].y}, col, {0, 0}}, {{p[1].x, p[1].y}, col, {0, 0}},
                            {{p[2].x, p[2].y}, col, {0, 0}}, {{p[3].x, p[3].y}, col, {0, 0}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(native_->renderer, nullptr, v, 4, idx, 6);
+  withoutCut([&] { SDL_RenderGeometry(native_->renderer, nullptr, v, 4, idx, 6); });
 }
 
 void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha) {
@@ -431,9 +569,9 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
     SDL_SetTextureAlphaMod(t, c.a);
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
-      SDL_RenderCopyF(native_->renderer, t, &src, &dst);
+      copyUnturned(*this, native_->renderer, t, tex.pixelWidth(), tex.pixelHeight(), &src, dst);
     } else {
-      SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip);
+      withoutCut([&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip); });
     }
     return;
   }
@@ -456,8 +594,10 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
   // As two separate triangles: the software renderer would take a pair for a plain
   // rectangle copy and lose a rotated mapping.
   const SDL_Vertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
-  SDL_RenderGeometry(native_->renderer, t, a, 3, nullptr, 0);
-  SDL_RenderGeometry(native_->renderer, t, b, 3, nullptr, 0);
+  withoutCut([&] {
+    SDL_RenderGeometry(native_->renderer, t, a, 3, nullptr, 0);
+    SDL_RenderGeometry(native_->renderer, t, b, 3, nullptr, 0);
+  });
 }
 
 void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox& box, double degrees, Flip flip,
@@ -473,7 +613,7 @@ void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox
   SDL_SetTextureBlendMode(t, sdlBlend(blend));
   SDL_SetTextureAlphaMod(t, mod.a);
   SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
-  SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f);
+  withoutCut([&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f); });
 }
 
 void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCount, const int* indices,
@@ -489,8 +629,10 @@ void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCou
   } else {
     SDL_SetRenderDrawBlendMode(native_->renderer, sdlBlend(blend));
   }
-  SDL_RenderGeometry(native_->renderer, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
-                     indices ? indexCount : 0);
+  withoutCut([&] {
+    SDL_RenderGeometry(native_->renderer, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
+                       indices ? indexCount : 0);
+  });
 }
 
 void Renderer::applyClip() {
@@ -515,12 +657,19 @@ void Renderer::pushClip(const PixelRect& p) {
   c.w = std::max(c.w, 0);
   c.h = std::max(c.h, 0);
   clips_.push_back(c);
+  if (cull_ && uncut_.empty()) {
+    uncut_.push_back(std::nullopt);  // the area being redrawn: a full redraw has no clip here
+  } else {
+    const std::optional<PixelRect> outer = uncut_.empty() ? std::nullopt : uncut_.back();
+    uncut_.push_back(outer ? intersection(p, *outer) : p);
+  }
   applyClip();
 }
 
 void Renderer::popClip() {
   if (clips_.empty()) return;
   clips_.pop_back();
+  if (!uncut_.empty()) uncut_.pop_back();
   applyClip();
 }
 
@@ -551,14 +700,16 @@ std::shared_ptr<Texture> Renderer::createTarget(int w, int h) {
 
 void Renderer::pushTarget(Texture& target) {
   const bool ours = target.native().owner == native_->renderer && target.native().texture;
-  targets_.push_back({ours ? &target : nullptr, std::move(clips_)});
+  targets_.push_back({ours ? &target : nullptr, std::move(clips_), std::move(uncut_)});
   clips_.clear();
+  uncut_.clear();
   if (ours) {
     SDL_SetRenderTarget(native_->renderer, target.native().texture);
   } else {
     // Kept on the stack so that pops still match; nothing draws until it is popped.
     log("Render: drawing into a texture that is not a target of this renderer");
     clips_.push_back({});
+    uncut_.push_back(PixelRect{});
   }
   applyClip();
 }
@@ -566,6 +717,7 @@ void Renderer::pushTarget(Texture& target) {
 void Renderer::popTarget() {
   if (targets_.empty()) return;
   clips_ = std::move(targets_.back().outerClips);
+  uncut_ = std::move(targets_.back().outerUncut);
   targets_.pop_back();
   Texture* outer = targets_.empty() ? nullptr : targets_.back().target;
   SDL_SetRenderTarget(native_->renderer, outer ? outer->native().texture : nullptr);

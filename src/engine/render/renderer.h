@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/display/object.h"
+#include "engine/render/damage.h"
 #include "engine/render/pixelrect.h"
 
 namespace engine {
@@ -82,11 +84,25 @@ class Renderer {
   void setView(float scale, float originX, float originY);
   float viewScale() const { return scale_; }
 
-  void setClearColor(Color c) { clear_ = c; }
-  // Clears, draws the tree and shows the result.
+  void setClearColor(Color c) {
+    clear_ = c;
+    invalidate();
+  }
+  // Brings the canvas up to date (redrawing only the areas that changed since the last
+  // frame) and shows it. The canvas keeps its pixels between frames: the headless surface,
+  // or a target texture of the window's size that is copied to the window.
   void drawFrame(const DisplayObject& root);
-  // Clears and draws without showing (for screenshots and benchmarks).
+  // Clears and draws the whole tree into the output without showing it (for screenshots
+  // and benchmarks).
   void drawTree(const DisplayObject& root);
+  // The canvas brought up to date without showing it: only the areas that changed.
+  void drawChanged(const DisplayObject& root);
+  // The next frame redraws the whole canvas (the window was uncovered or resized).
+  void invalidate() { damage_.reset(); }
+  // The areas the last drawChanged or drawFrame drew.
+  const std::vector<PixelRect>& drawnAreas() const { return drawn_; }
+  // The canvas's pixels (ARGB8888, rows top to bottom); empty when they cannot be read.
+  std::vector<uint32_t> canvasPixels();
   void present();
   // Waits until every queued drawing command has reached the target (for benchmarks).
   void flush();
@@ -152,6 +168,10 @@ class Renderer {
   void fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha);
   // A straight band of the given width from p to q in local coordinates.
   void fillSegment(const DisplayObject& o, Point p, Point q, float width, Color c, float alpha);
+  // Runs one drawing call as a full redraw would, free of the cut of the area being redrawn
+  // (which goes to a scratch canvas, so nothing outside the area is kept): for the software
+  // renderer's calls whose pixels change when a clip cuts them (scaled, turned, triangles).
+  void withoutCut(const std::function<void()>& draw);
   // Local → device pixels for the object being drawn.
   Matrix pixelMatrix(const DisplayObject& o) const { return current_ * o.localMatrix(); }
 
@@ -167,6 +187,13 @@ class Renderer {
   // Sets SDL's clip from the top of the stack.
   void applyClip();
 
+  // The changed areas of the canvas, each redrawn on its own.
+  void drawRegions(const DisplayObject& root, const std::vector<PixelRect>& areas);
+  // The whole canvas at once, as drawTree draws it.
+  void drawWhole(const DisplayObject& root);
+  // The window's canvas matches the output's size; false when it cannot be made.
+  bool ensureCanvas();
+
   std::unique_ptr<RendererNative> native_;
   float scale_ = 1, originX_ = 0, originY_ = 0;
   int windowedW_ = 0, windowedH_ = 0;  // the window's size before full screen
@@ -174,14 +201,23 @@ class Renderer {
   Matrix view_;
   Matrix current_;
   std::vector<PixelRect> clips_;
+  // Per clip: the clip a full redraw would have there (without the area being redrawn).
+  std::vector<std::optional<PixelRect>> uncut_;
   // The current clip is empty: nothing draws.
   bool clippedOut_ = false;
   // Pushed targets, innermost last, each with the clips of what was drawn into before it.
   struct PushedTarget {
     Texture* target;  // null: not a target of this renderer
     std::vector<PixelRect> outerClips;
+    std::vector<std::optional<PixelRect>> outerUncut;
   };
   std::vector<PushedTarget> targets_;
+  DamageTracker damage_;
+  std::vector<PixelRect> drawn_;
+  const PixelRect* cull_ = nullptr;  // while redrawing an area: objects outside it are skipped
+  std::shared_ptr<Texture> canvas_;   // a window's persistent canvas
+  bool software_ = false;
+  std::shared_ptr<Texture> scratch_;  // where the changed areas are drawn before they are copied
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/runtime/runtime.h"
@@ -88,6 +89,16 @@ class ScrollView::Bar : public DisplayObject {
   float width() const override { return slices_[1].width; }
   float height() const override { return view_.h_; }
   Rect localBounds() const override { return {0, 0, width(), height()}; }
+  // The bar follows the content's place and the scroll range, not setters of its own.
+  uint64_t lookKey() const override {
+    uint64_t k = DisplayObject::lookKey();
+    for (float v : {view_.content_->y(), view_.minY(), view_.maxY(), view_.h_}) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      k = k * 1000003u ^ bits;
+    }
+    return k;
+  }
 
   void draw(Renderer& r, float parentAlpha) const override {
     if (!tex_) return;

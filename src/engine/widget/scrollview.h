@@ -117,6 +117,10 @@ class ScrollView : public Group {
   Rect localBounds() const override { return {0, 0, w_, h_}; }
   bool clipsOut(float cx, float cy) const override;
   void draw(Renderer& r, float parentAlpha) const override;
+  bool clipBox(Rect& box) const override {
+    box = {0, 0, w_, h_};
+    return true;
+  }
 
  protected:
   Point originShift() const override { return {-anchorX() * w_, -anchorY() * h_}; }

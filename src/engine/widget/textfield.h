@@ -79,6 +79,10 @@ class TextField : public Group {
   float height() const override { return h_; }
   Rect localBounds() const override { return {0, 0, w_, h_}; }
   void draw(Renderer& r, float parentAlpha) const override;
+  bool clipBox(Rect& box) const override {
+    box = {0, 0, w_, h_};
+    return true;
+  }
 
  protected:
   Point originShift() const override { return {-anchorX() * w_, -anchorY() * h_}; }

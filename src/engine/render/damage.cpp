@@ -1,0 +1,147 @@
+// Changed areas of the output; see damage.h.
+#include "engine/render/damage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+// The box's device pixels rounded outwards, plus two: the software renderer's turned copies
+// reach a pixel or two past the exact box. Inside `clip`.
+PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRect& clip, Rect* exact = nullptr) {
+  if (!(b.width() > 0 || b.height() > 0)) return {};
+  const Point p[4] = {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin), m.apply(b.xMin, b.yMax),
+                      m.apply(b.xMax, b.yMax)};
+  float x0 = p[0].x, y0 = p[0].y, x1 = p[0].x, y1 = p[0].y;
+  for (const Point& q : p) {
+    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+    x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+  }
+  if (!(x0 <= x1 && y0 <= y1)) return {};  // NaN from a broken matrix
+  // Unclamped: an object moving beyond the output's edge still moves what shows of it.
+  if (exact) *exact = {x0, y0, x1, y1};
+  // Clamped as floats first: a huge box cannot be made an int.
+  const float lo = -5.f, hiX = clip.x + clip.w + 5.f, hiY = clip.y + clip.h + 5.f;
+  const int ix0 = static_cast<int>(std::floor(std::clamp(x0, lo, hiX))) - 4;
+  const int iy0 = static_cast<int>(std::floor(std::clamp(y0, lo, hiY))) - 4;
+  const int ix1 = static_cast<int>(std::ceil(std::clamp(x1, lo, hiX))) + 4;
+  const int iy1 = static_cast<int>(std::ceil(std::clamp(y1, lo, hiY))) + 4;
+  return intersection({ix0, iy0, ix1 - ix0, iy1 - iy0}, clip);
+}
+}  // namespace
+
+const std::vector<PixelRect>& DamageTracker::update(const DisplayObject& root, const Matrix& view, int w,
+                                                    int h) {
+  raw_.clear();
+  now_.clear();
+  now_.reserve(last_.size() + 16);
+  if (w != w_ || h != h_) full_ = true;
+  w_ = w, h_ = h;
+  const PixelRect screen{0, 0, w, h};
+  if (root.isVisible() && root.alpha() > 0) visit(root, view, 1.f, screen);
+  for (const auto& [serial, seen] : last_)
+    if (!seen.group && !now_.count(serial)) add(seen.box);
+  last_.swap(now_);
+  if (full_) {
+    full_ = false;
+    out_.assign(1, screen);
+  } else {
+    out_ = merge(std::move(raw_), w, h);
+    raw_ = {};
+  }
+  return out_;
+}
+
+PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, float parentAlpha,
+                               const PixelRect& clip) {
+  const Matrix m = parent * o.localMatrix();
+  const float alpha = parentAlpha * o.alpha();
+  Seen s;
+  s.clip = clip;
+  s.alpha = alpha;
+  s.look = o.lookKey();
+  s.stack = o.stackKey();
+  if (const auto* g = dynamic_cast<const Group*>(&o)) {
+    s.group = true;
+    PixelRect inner = clip;
+    if (Rect c; g->clipBox(c)) inner = deviceBox(m, c, clip);
+    for (const auto& child : g->children())
+      if (child->isVisible() && child->alpha() > 0) s.box = unite(s.box, visit(*child, m, alpha, inner));
+    // Children keep their boxes when their group moves in the order; the group's box tells.
+    const auto it = last_.find(o.serial());
+    if (it != last_.end() && it->second.stack != s.stack) {
+      add(it->second.box);
+      add(s.box);
+    }
+  } else {
+    s.box = deviceBox(m, o.drawBounds(), clip, &s.exact);
+    const auto it = last_.find(o.serial());
+    if (it == last_.end()) {
+      add(s.box);
+    } else {
+      const Seen& was = it->second;
+      const bool moved = was.exact.xMin != s.exact.xMin || was.exact.yMin != s.exact.yMin ||
+                         was.exact.xMax != s.exact.xMax || was.exact.yMax != s.exact.yMax;
+      if (moved || !(was.box == s.box) || was.look != s.look || was.stack != s.stack || was.alpha != s.alpha ||
+          !(was.clip == s.clip)) {
+        add(was.box);
+        add(s.box);
+      }
+    }
+  }
+  now_[o.serial()] = s;
+  return s.box;
+}
+
+void DamageTracker::add(const PixelRect& r) {
+  if (!isEmpty(r)) raw_.push_back(r);
+}
+
+const PixelRect* DamageTracker::boxOf(const DisplayObject& o) const {
+  const auto it = last_.find(o.serial());
+  return it == last_.end() ? nullptr : &it->second.box;
+}
+
+std::vector<PixelRect> DamageTracker::merge(std::vector<PixelRect> rects, int w, int h) {
+  const PixelRect screen{0, 0, w, h};
+  const long long full = area(screen);
+  // Each area drawn costs a walk of the tree besides its pixels: about this many pixels.
+  constexpr long long kOverhead = 64 * 64;
+  // Too many to pair up cheaply (a screen being built): one box around them all.
+  if (rects.size() > 256) {
+    PixelRect all;
+    for (const PixelRect& r : rects) all = unite(all, r);
+    rects.assign(1, all);
+  }
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects.size() && !merged; ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const PixelRect u = unite(rects[i], rects[j]);
+        if (intersects(rects[i], rects[j]) || area(u) <= area(rects[i]) + area(rects[j]) + kOverhead) {
+          rects[i] = u;
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+      }
+  }
+  while (rects.size() > kMaxRects) {
+    // The pair whose union adds the fewest pixels.
+    size_t bi = 0, bj = 1;
+    long long best = -1;
+    for (size_t i = 0; i < rects.size(); ++i)
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const long long grow = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+        if (best < 0 || grow < best) best = grow, bi = i, bj = j;
+      }
+    rects[bi] = unite(rects[bi], rects[bj]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+  }
+  long long total = 0;
+  for (const PixelRect& r : rects) total += area(r);
+  if (total > kFullShare * full) rects.assign(1, screen);
+  return rects;
+}
+
+}  // namespace engine

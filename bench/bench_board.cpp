@@ -37,9 +37,12 @@ struct Stats {
 };
 Stats stats(std::vector<double> v) {
   std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(std::ceil(v.size() * 0.99)) - 1)], v.front()};
+  return {v[v.size() / 2], v[std::min(v.size() - 1, size_t(std::ceil(v.size() * 0.99)) - 1)],
+          v.front()};
 }
-double ms(Clock_::time_point a, Clock_::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double ms(Clock_::time_point a, Clock_::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 std::unique_ptr<engine::Renderer> makeRenderer(const std::string& backend, int w, int h) {
   engine::displayConfig() = engine::DisplayConfig::forDevice(w, h);
@@ -97,7 +100,8 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
       const auto d1 = Clock_::now();
       auto read = masks.take();
       const auto d2 = Clock_::now();
-      pieces = fabula::cutPieces(*layout, *frame, dynamic_cast<const engine::Image*>(picture.get()), std::move(read));
+      pieces = fabula::cutPieces(*layout, *frame, dynamic_cast<const engine::Image*>(picture.get()),
+                                 std::move(read));
       decode.push_back(ms(d0, d1));
       wait.push_back(ms(d1, d2));
       pieceCut.push_back(ms(d2, Clock_::now()));
@@ -114,9 +118,11 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
       auto frame = engine::Group::create();
       engine::runtime().scenes().stage()->insert(frame);
       auto picture = fabula::drawPuzzlePicture("12", frame);
-      auto plain = fabula::capturePieces(layoutNode, *frame, dynamic_cast<const engine::Image*>(picture.get()));
+      auto plain = fabula::capturePieces(layoutNode, *frame,
+                                         dynamic_cast<const engine::Image*>(picture.get()));
       frame->removeSelf();
-      for (size_t k = 0; k < plain.size(); ++k) plain[k] = fabula::maskedPiece(plain[k], layout->pieces[k].maskFile);
+      for (size_t k = 0; k < plain.size(); ++k)
+        plain[k] = fabula::maskedPiece(plain[k], layout->pieces[k].maskFile);
     }
     auto t4 = Clock_::now();
     // The floor: the pieces' pixels copied out of a frame already in memory.
@@ -126,13 +132,17 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
     auto t5 = Clock_::now();
     size_t bytes = 0;
     for (const auto& p : layout->pieces) {
-      const int pw = static_cast<int>(std::lround(p.width * scale)), ph = static_cast<int>(std::lround(p.height * scale));
-      const int x0 = std::clamp(static_cast<int>(std::lround((p.left - p.width / 2) * scale)), 0, fw);
-      const int y0 = std::clamp(static_cast<int>(std::lround((p.top - p.height / 2) * scale)), 0, fh);
+      const int pw = static_cast<int>(std::lround(p.width * scale)),
+                ph = static_cast<int>(std::lround(p.height * scale));
+      const int x0 =
+          std::clamp(static_cast<int>(std::lround((p.left - p.width / 2) * scale)), 0, fw);
+      const int y0 =
+          std::clamp(static_cast<int>(std::lround((p.top - p.height / 2) * scale)), 0, fh);
       std::vector<uint8_t> piece(static_cast<size_t>(pw) * ph * 4);
       const int cw = std::min(pw, fw - x0);
       for (int y = 0; y < ph && y0 + y < fh; ++y)
-        std::memcpy(&piece[static_cast<size_t>(y) * pw * 4], &frame[(static_cast<size_t>(y0 + y) * fw + x0) * 4],
+        std::memcpy(&piece[static_cast<size_t>(y) * pw * 4],
+                    &frame[(static_cast<size_t>(y0 + y) * fw + x0) * 4],
                     static_cast<size_t>(cw) * 4);
       bytes += piece.size() + piece[piece.size() / 2];
     }
@@ -142,8 +152,8 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
       decode.clear();
       wait.clear();
       pieceCut.clear();
-      std::printf("cut %-9s (%s) %dx%d first run (files decoded) %.2f ms\n", backend.c_str(), r->backendName().c_str(), w,
-                  h, ms(t0, t2));
+      std::printf("cut %-9s (%s) %dx%d first run (files decoded) %.2f ms\n", backend.c_str(),
+                  r->backendName().c_str(), w, h, ms(t0, t2));
       continue;
     }
     read.push_back(ms(t0, t1));
@@ -151,10 +161,16 @@ int benchCut(const std::string& backend, int runs, int w, int h) {
     oneByOne.push_back(ms(t3, t4));
     bare.push_back(ms(t5, t6));
   }
-  const Stats l = stats(read), d = stats(decode), mw = stats(wait), pc = stats(pieceCut), c = stats(cut), o = stats(oneByOne), b = stats(bare);
-  std::printf("cut %-9s (%s) %dx%d level 5, %u cores: layout file median %.2f ms | picture + masks + 35 pieces median %.2f ms p99 %.2f ms best %.2f ms (target <= %s; of it medians: picture file decoded %.2f ms, then the masks' wait %.2f ms, the cut %.2f ms) | one by one on one thread median %.2f ms best %.2f ms | bare copy of the pieces' pixels median %.3f ms, ratio %.1f\n",
-              backend.c_str(), r->backendName().c_str(), w, h, std::thread::hardware_concurrency(), l.median, c.median, c.p99,
-              c.best, w * h > 750 * 1334 ? "20" : "10", d.median, mw.median, pc.median, o.median, o.best, b.median, c.median / b.median);
+  const Stats l = stats(read), d = stats(decode), mw = stats(wait), pc = stats(pieceCut),
+              c = stats(cut), o = stats(oneByOne), b = stats(bare);
+  std::printf(
+      "cut %-9s (%s) %dx%d level 5, %u cores: layout file median %.2f ms | picture + masks + 35 "
+      "pieces median %.2f ms p99 %.2f ms best %.2f ms (target <= %s; of it medians: picture file "
+      "decoded %.2f ms, then the masks' wait %.2f ms, the cut %.2f ms) | one by one on one thread "
+      "median %.2f ms best %.2f ms | bare copy of the pieces' pixels median %.3f ms, ratio %.1f\n",
+      backend.c_str(), r->backendName().c_str(), w, h, std::thread::hardware_concurrency(),
+      l.median, c.median, c.p99, c.best, w * h > 750 * 1334 ? "20" : "10", d.median, mw.median,
+      pc.median, o.median, o.best, b.median, c.median / b.median);
   engine::runtime().shutdown();
   return 0;
 }
@@ -176,7 +192,9 @@ int benchFrame(const std::string& backend, int frames, int w, int h, bool draggi
     return 1;
   }
   const auto& dc = engine::displayConfig();
-  const auto toContent = [&](engine::Point canvas) { return dc.canvasToContent(canvas.x, canvas.y); };
+  const auto toContent = [&](engine::Point canvas) {
+    return dc.canvasToContent(canvas.x, canvas.y);
+  };
   std::vector<double> update, whole, full;
   std::vector<double> share;  // of the canvas redrawn per frame
   int phase = 0;
@@ -220,9 +238,12 @@ int benchFrame(const std::string& backend, int frames, int w, int h, bool draggi
     full.push_back(ms(t0, t1) + ms(t2, t3));
   }
   const Stats u = stats(update), f = stats(whole), g = stats(full), d = stats(share);
-  std::printf("board %-9s (%s) %dx%d level 5, %s: update step median %.3f ms p99 %.3f ms (target <= 0.5) | whole frame median %.2f ms p99 %.2f ms | with a full redraw median %.2f ms p99 %.2f ms | canvas redrawn median %.1f %% p99 %.1f %%\n",
-              backend.c_str(), r->backendName().c_str(), w, h, dragging ? "dragging" : "at rest", u.median, u.p99,
-              f.median, f.p99, g.median, g.p99, d.median, d.p99);
+  std::printf(
+      "board %-9s (%s) %dx%d level 5, %s: update step median %.3f ms p99 %.3f ms (target <= 0.5) | "
+      "whole frame median %.2f ms p99 %.2f ms | with a full redraw median %.2f ms p99 %.2f ms | "
+      "canvas redrawn median %.1f %% p99 %.1f %%\n",
+      backend.c_str(), r->backendName().c_str(), w, h, dragging ? "dragging" : "at rest", u.median,
+      u.p99, f.median, f.p99, g.median, g.p99, d.median, d.p99);
   rt.shutdown();
   return 0;
 }
@@ -237,6 +258,8 @@ int main(int argc, char** argv) {
   if (what == "cut") return benchCut(backend, n, w, h);
   if (what == "frame") return benchFrame(backend, n, w, h, true);
   if (what == "rest") return benchFrame(backend, n, w, h, false);
-  std::printf("usage: bench_board cut|frame|rest software|opengl [runs|frames] [device width] [device height]\n");
+  std::printf(
+      "usage: bench_board cut|frame|rest software|opengl [runs|frames] [device width] [device "
+      "height]\n");
   return 2;
 }

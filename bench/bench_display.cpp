@@ -56,7 +56,8 @@ Scene46 buildScene() {
   bg->setAnchor(0, 0);
   s.root->insert(bg);
   std::vector<TexturePtr> pieces;
-  for (int i = 0; i < 5; ++i) pieces.push_back(disc(150, uint8_t(200 - 30 * i), uint8_t(80 + 30 * i), 60, false));
+  for (int i = 0; i < 5; ++i)
+    pieces.push_back(disc(150, uint8_t(200 - 30 * i), uint8_t(80 + 30 * i), 60, false));
   auto board = Group::create();
   s.root->insert(board);
   for (int i = 0; i < 35; ++i) {
@@ -114,9 +115,11 @@ Bare bareFrom(const Scene46& s, Renderer& r) {
     if (!t) continue;
     const Rect lb = o->localBounds();
     const float sc = r.viewScale();
-    b.items.push_back({sdlTexture(*t, sdlRenderer(r)),
-                       {(o->x() + lb.xMin) * sc, (o->y() + lb.yMin) * sc, lb.width() * sc, lb.height() * sc},
-                       o->rotation(), mod});
+    b.items.push_back(
+        {sdlTexture(*t, sdlRenderer(r)),
+         {(o->x() + lb.xMin) * sc, (o->y() + lb.yMin) * sc, lb.width() * sc, lb.height() * sc},
+         o->rotation(),
+         mod});
   }
   return b;
 }
@@ -186,9 +189,11 @@ int benchFrame(const std::string& backend, int frames) {
     plain.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
   }
   const Stats a = stats(tree), b = stats(plain);
-  std::printf("frame %-9s (%s) tree median %.3f ms p99 %.3f ms | bare median %.3f ms p99 %.3f ms | ratio a/b median %.3f p99 %.3f\n",
-              backend.c_str(), r->backendName().c_str(), a.median, a.p99, b.median, b.p99, a.median / b.median,
-              a.p99 / b.p99);
+  std::printf(
+      "frame %-9s (%s) tree median %.3f ms p99 %.3f ms | bare median %.3f ms p99 %.3f ms | ratio "
+      "a/b median %.3f p99 %.3f\n",
+      backend.c_str(), r->backendName().c_str(), a.median, a.p99, b.median, b.p99,
+      a.median / b.median, a.p99 / b.p99);
   return 0;
 }
 
@@ -223,7 +228,8 @@ int benchUpdate(int frames) {
   }
   input().touch(TouchPhase::Ended, 300, 500, 0);
   const Stats st = stats(t);
-  std::printf("update step (46 objects, 41 tweens, a drag) median %.4f ms p99 %.4f ms\n", st.median, st.p99);
+  std::printf("update step (46 objects, 41 tweens, a drag) median %.4f ms p99 %.4f ms\n", st.median,
+              st.p99);
   runtime().shutdown();
   return 0;
 }
@@ -253,18 +259,21 @@ int benchIdle(double seconds, bool forceRedraw) {
   const double wall = std::chrono::duration<double>(Clock_::now() - t0).count() - 1.0;
   const double cpu = cpuSeconds() - cpu0;
   std::printf("%s screen over %.0f s in the real loop (%s): CPU %.2f %% of one core\n",
-              forceRedraw ? "constant-redraw" : "static", seconds, app.renderer()->backendName().c_str(),
-              100 * cpu / wall);
+              forceRedraw ? "constant-redraw" : "static", seconds,
+              app.renderer()->backendName().c_str(), 100 * cpu / wall);
   return 0;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what == "frame") return benchFrame(argc > 2 ? argv[2] : "software", argc > 3 ? std::atoi(argv[3]) : 300);
+  if (what == "frame")
+    return benchFrame(argc > 2 ? argv[2] : "software", argc > 3 ? std::atoi(argv[3]) : 300);
   if (what == "update") return benchUpdate(argc > 2 ? std::atoi(argv[2]) : 3000);
   if (what == "idle") return benchIdle(argc > 2 ? std::atof(argv[2]) : 10, false);
   if (what == "busy") return benchIdle(argc > 2 ? std::atof(argv[2]) : 10, true);
-  std::fprintf(stderr, "usage: bench_display frame [software|opengl] [frames] | update [frames] | idle [s] | busy [s]\n");
+  std::fprintf(stderr,
+               "usage: bench_display frame [software|opengl] [frames] | update [frames] | idle [s] "
+               "| busy [s]\n");
   return 2;
 }

@@ -30,10 +30,10 @@
 #include "app/util/analytics.h"
 #include "appsession.h"
 #include "engine/app/app.h"
+#include "engine/app/services.h"
 #include "engine/engine.h"
 #include "engine/render/renderer.h"
 #include "engine/system/memory.h"
-#include "engine/app/services.h"
 
 namespace {
 
@@ -71,11 +71,14 @@ struct Driver {
     if (draw && ++frames % drawEvery == 0) draw();
   }
   void wait(double t) {
-    for (double end = engine::runtime().clock().nowMs() + t; engine::runtime().clock().nowMs() < end;) frame();
+    for (double end = engine::runtime().clock().nowMs() + t;
+         engine::runtime().clock().nowMs() < end;)
+      frame();
   }
   template <class F>
   bool until(F f, double t) {
-    for (double end = engine::runtime().clock().nowMs() + t; !f() && engine::runtime().clock().nowMs() < end;)
+    for (double end = engine::runtime().clock().nowMs() + t;
+         !f() && engine::runtime().clock().nowMs() < end;)
       frame();
     return f();
   }
@@ -89,41 +92,51 @@ struct Driver {
     touch(engine::TouchPhase::Ended, p);
   }
   static engine::Point canvasOf(const engine::ObjectPtr& o) {
-    const engine::Point c = o->parent()->localToContent(o->x(), o->y()), z = engine::displayConfig().canvasToContent(0, 0);
+    const engine::Point c = o->parent()->localToContent(o->x(), o->y()),
+                        z = engine::displayConfig().canvasToContent(0, 0);
     return {c.x - z.x, c.y - z.y};
   }
   static std::string current() { return engine::runtime().scenes().getSceneName("current"); }
   static std::string overlay() { return engine::runtime().scenes().getSceneName("overlay"); }
 
   // From the choice screen: a puzzle at the level the slider reaches in `steps` moves (-20: the
-  // first level, 20: the last, 0: as the popup opens), solved, the finish popup, back to the choice screen. False when
-  // some step did not happen.
+  // first level, 20: the last, 0: as the popup opens), solved, the finish popup, back to the choice
+  // screen. False when some step did not happen.
   bool playPuzzle(int thumbnail, int steps, double finishWait = 4000) {
-    if (!until([&] { return current() == "choosepuzzle" && !engine::runtime().scenes().isTransitioning(); }, 6000))
+    if (!until(
+            [&] {
+              return current() == "choosepuzzle" && !engine::runtime().scenes().isTransitioning();
+            },
+            6000))
       return false;
     wait(500);
-    auto screen = std::dynamic_pointer_cast<fabula::ChoosePuzzle>(engine::runtime().scenes().getScene("choosepuzzle"));
+    auto screen = std::dynamic_pointer_cast<fabula::ChoosePuzzle>(
+        engine::runtime().scenes().getScene("choosepuzzle"));
     if (!screen) return false;
     tap(canvasOf(screen->thumbnails()[thumbnail]));
     if (!until([&] { return overlay() == "chooselevelpopup"; }, 1000)) return false;
     wait(1300);
-    auto popup =
-        std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(engine::runtime().scenes().getScene("chooselevelpopup"));
+    auto popup = std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(
+        engine::runtime().scenes().getScene("chooselevelpopup"));
     if (steps != 0) {
-      const engine::Point k = canvasOf(popup->sceneLayer()->getItemById("sliderbutton")->item->pDisplayGroup);
+      const engine::Point k =
+          canvasOf(popup->sceneLayer()->getItemById("sliderbutton")->item->pDisplayGroup);
       const float dx = steps > 0 ? 20.f : -20.f;
       touch(engine::TouchPhase::Began, k);
-      for (int i = 1; i <= std::abs(steps); ++i) touch(engine::TouchPhase::Moved, {k.x + dx * i, k.y});
+      for (int i = 1; i <= std::abs(steps); ++i)
+        touch(engine::TouchPhase::Moved, {k.x + dx * i, k.y});
       touch(engine::TouchPhase::Ended, {k.x + dx * std::abs(steps), k.y});
     }
     tap(canvasOf(popup->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup));
     until(
         [&] {
-          auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
+          auto b = std::dynamic_pointer_cast<fabula::PuzzleScene>(
+              engine::runtime().scenes().getScene("puzzle"));
           return b && !b->inputBlocked() && !engine::runtime().scenes().isTransitioning();
         },
         8000);
-    auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(engine::runtime().scenes().getScene("puzzle"));
+    auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(
+        engine::runtime().scenes().getScene("puzzle"));
     if (!board) return false;
     const size_t total = board->testPieces().size();
     size_t placed = 0;
@@ -145,16 +158,19 @@ struct Driver {
         if (p.pId == next->pId) at = p.position;
       const engine::Point target{f.x + next->home.x - at.x, f.y + next->home.y - at.y};
       for (int i = 1; i <= 8; ++i)
-        touch(engine::TouchPhase::Moved, {f.x + (target.x - f.x) * i / 8, f.y + (target.y - f.y) * i / 8});
+        touch(engine::TouchPhase::Moved,
+              {f.x + (target.x - f.x) * i / 8, f.y + (target.y - f.y) * i / 8});
       touch(engine::TouchPhase::Ended, target);
       wait(400);
       placed = 0;
       for (const auto& p : board->testPieces()) placed += p.placed;
     }
     board.reset();
-    if (placed != total || !until([&] { return overlay() == "puzzlefinishedpopup"; }, 3000)) return false;
+    if (placed != total || !until([&] { return overlay() == "puzzlefinishedpopup"; }, 3000))
+      return false;
     wait(finishWait);
-    engine::runtime().scenes().gotoScene("choosepuzzle", engine::SceneOptions{.effect = "fade", .time = 200});
+    engine::runtime().scenes().gotoScene("choosepuzzle",
+                                         engine::SceneOptions{.effect = "fade", .time = 200});
     wait(1000);
     lastPieces = total;
     return current() == "choosepuzzle";
@@ -165,12 +181,16 @@ struct Driver {
 int headless(int w, int h) {
   bench::AppSession s(w, h, "bench-memory-headless-docs");
   if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
-  // One frame in three drawn: every picture reaches the renderer as on screen, in a third of the time.
-  Driver d{[&] { s.harness->frame(); }, 3, [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
+  // One frame in three drawn: every picture reaches the renderer as on screen, in a third of the
+  // time.
+  Driver d{[&] { s.harness->frame(); }, 3,
+           [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
   const bool ok = d.playPuzzle(2, 20);
-  std::printf("headless %dx%d, one frame in three drawn: peak %.1f MB over start-up, choice, level popup, %zu-piece board solved, "
-              "finish popup (now %.1f MB)\n",
-              w, h, mb(statusKb("VmHWM")), d.lastPieces, mb(statusKb("VmRSS")));
+  std::printf(
+      "headless %dx%d, one frame in three drawn: peak %.1f MB over start-up, choice, level popup, "
+      "%zu-piece board solved, "
+      "finish popup (now %.1f MB)\n",
+      w, h, mb(statusKb("VmHWM")), d.lastPieces, mb(statusKb("VmRSS")));
   return ok ? 0 : 1;
 }
 
@@ -206,10 +226,12 @@ int window(int w, int h) {
                  const auto t0 = std::chrono::steady_clock::now();
                  app.windowFrame();
                  if (Driver::current() == "puzzle")
-                   boardFrames.push_back(
-                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                   boardFrames.push_back(std::chrono::duration<double, std::milli>(
+                                             std::chrono::steady_clock::now() - t0)
+                                             .count());
                },
-               1, {}};
+               1,
+               {}};
       status = d.playPuzzle(2, 20) ? 0 : 1;
       pieces = d.lastPieces;
     }
@@ -217,10 +239,14 @@ int window(int w, int h) {
     engine::shutdownServices();
   }
   std::sort(boardFrames.begin(), boardFrames.end());
-  const auto at = [&](double q) { return boardFrames.empty() ? 0.0 : boardFrames[size_t(q * (boardFrames.size() - 1))]; };
-  std::printf("window of %dx%d pixels (%s renderer): peak %.1f MB over start-up, choice, level popup, %zu-piece board solved, "
-              "finish popup (target <= 120 MB); board frames %.2f / %.2f ms median / p99 over %zu\n",
-              w, h, backend.c_str(), mb(statusKb("VmHWM")), pieces, at(0.5), at(0.99), boardFrames.size());
+  const auto at = [&](double q) {
+    return boardFrames.empty() ? 0.0 : boardFrames[size_t(q * (boardFrames.size() - 1))];
+  };
+  std::printf(
+      "window of %dx%d pixels (%s renderer): peak %.1f MB over start-up, choice, level popup, "
+      "%zu-piece board solved, "
+      "finish popup (target <= 120 MB); board frames %.2f / %.2f ms median / p99 over %zu\n",
+      w, h, backend.c_str(), mb(statusKb("VmHWM")), pieces, at(0.5), at(0.99), boardFrames.size());
   return status;
 }
 
@@ -232,7 +258,8 @@ int rounds(int n, int w, int h) {
   engine::input().setObserver(nullptr);
   auto* sim = dynamic_cast<engine::SimulatedMixer*>(&engine::mixer());
   // Every 10th frame drawn: the pictures go to the renderer as on screen, at a tenth of the time.
-  Driver d{[&] { s.harness->frame(); }, 10, [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
+  Driver d{[&] { s.harness->frame(); }, 10,
+           [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
   long first = 0, last = 0, afterFew = 0;
   size_t heapFirst = 0, heapLast = 0, heapAfterFew = 0;
   const int settle = std::min(5, n - 1);
@@ -248,14 +275,19 @@ int rounds(int n, int w, int h) {
     if (i == 0) first = last, heapFirst = heapLast;
     if (i == settle) afterFew = last, heapAfterFew = heapLast;
   }
-  std::printf("%d rounds of a %zu-piece puzzle, headless %dx%d: resident after round 1 %.1f MB, after round %d %.1f MB, "
-              "after round %d %.1f MB; growth %.1f KB a round from round %d on (peak %.1f MB)\n",
-              n, d.lastPieces, w, h, mb(first), settle + 1, mb(afterFew), n, mb(last),
-              n - 1 > settle ? double(last - afterFew) / (n - 1 - settle) : 0.0, settle + 1, mb(statusKb("VmHWM")));
+  std::printf(
+      "%d rounds of a %zu-piece puzzle, headless %dx%d: resident after round 1 %.1f MB, after "
+      "round %d %.1f MB, "
+      "after round %d %.1f MB; growth %.1f KB a round from round %d on (peak %.1f MB)\n",
+      n, d.lastPieces, w, h, mb(first), settle + 1, mb(afterFew), n, mb(last),
+      n - 1 > settle ? double(last - afterFew) / (n - 1 - settle) : 0.0, settle + 1,
+      mb(statusKb("VmHWM")));
   // What the program holds, apart from how the allocator keeps it.
-  std::printf("  heap in use: after round 1 %.2f MB, after round %d %.2f MB, after round %d %.2f MB; growth %.1f KB a round\n",
-              heapFirst / 1048576.0, settle + 1, heapAfterFew / 1048576.0, n, heapLast / 1048576.0,
-              n - 1 > settle ? (double(heapLast) - double(heapAfterFew)) / 1024.0 / (n - 1 - settle) : 0.0);
+  std::printf(
+      "  heap in use: after round 1 %.2f MB, after round %d %.2f MB, after round %d %.2f MB; "
+      "growth %.1f KB a round\n",
+      heapFirst / 1048576.0, settle + 1, heapAfterFew / 1048576.0, n, heapLast / 1048576.0,
+      n - 1 > settle ? (double(heapLast) - double(heapAfterFew)) / 1024.0 / (n - 1 - settle) : 0.0);
   return 0;
 }
 
@@ -272,6 +304,8 @@ int main(int argc, char** argv) {
   if (mode == "window") return window(arg(2, 0), arg(3, 0));  // 0: the window the app opens
   if (mode == "headless") return headless(arg(2, 2048), arg(3, 2732));
   if (mode == "rounds") return rounds(std::max(1, arg(2, 100)), arg(3, 750), arg(4, 1334));
-  std::fprintf(stderr, "usage: bench_memory window [W H] | headless [W H] | rounds [N [W H]]  [--glibc-defaults]\n");
+  std::fprintf(
+      stderr,
+      "usage: bench_memory window [W H] | headless [W H] | rounds [N [W H]]  [--glibc-defaults]\n");
   return 2;
 }

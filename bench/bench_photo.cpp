@@ -26,8 +26,8 @@
 #include "app/util/analytics.h"
 #include "app/util/xmlparser.h"
 #include "engine/engine.h"
-#include "engine/system/memory.h"
 #include "engine/render/imagefile.h"
+#include "engine/system/memory.h"
 #include "engine/system/photojpeg.h"
 #include "engine/system/photoloader.h"
 

@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/displayconfig.h"
-#include "engine/audio/internal/chunk.h"
 #include "engine/audio/decoder.h"
+#include "engine/audio/internal/chunk.h"
 #include "engine/audio/simmixer.h"
 #include "engine/audio/timestretch.h"
-#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 #include "engine/display/paragraph.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "engine/widget/scrollview.h"
 
 using namespace engine;

@@ -137,8 +137,8 @@ int benchScroll(const std::string& backend, int frames) {
   // The reference clips by hand to the view's rectangle in device pixels.
   const Rect b = view->contentBounds();
   const Point p0 = c.contentToPixel(b.xMin, b.yMin), p1 = c.contentToPixel(b.xMax, b.yMax);
-  const PixelRect clip{int(std::lround(p0.x)), int(std::lround(p0.y)), int(std::lround(p1.x - p0.x)),
-                      int(std::lround(p1.y - p0.y))};
+  const PixelRect clip{int(std::lround(p0.x)), int(std::lround(p0.y)),
+                       int(std::lround(p1.x - p0.x)), int(std::lround(p1.y - p0.y))};
   for (int i = 0; i < 10; ++i) {
     r->drawTree(*stage);
     flush(*r);

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::setUp();
   static engine::Harness harness(90, 160, 1);  // the renderer the cutter captures with
   fabula::XMLParser parser;
-  fabula::XmlParseResult r = parser.ParseXmlText(std::string_view(reinterpret_cast<const char*>(data), size));
+  fabula::XmlParseResult r =
+      parser.ParseXmlText(std::string_view(reinterpret_cast<const char*>(data), size));
   const fabula::XmlNode* layout = r ? r.document->first("layout") : nullptr;
   if (!layout) return 0;
   const fabula::XmlNode* puzzle = layout->first("puzzle");

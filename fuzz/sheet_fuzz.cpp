@@ -6,16 +6,16 @@
 
 #include "engine/display/imagesheet.h"
 #include "engine/display/object.h"
-#include "engine/sprites/sprite.h"
 #include "engine/render/renderer.h"
+#include "engine/sprites/sprite.h"
 #include "fuzzfiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::setUp();
   static std::unique_ptr<engine::Renderer> renderer = engine::Renderer::createHeadless(64, 64);
   const std::string doc(reinterpret_cast<const char*>(data), size);
-  const std::string picture =
-      std::string(FABULA_SOURCE_DIR) + "/../shared/corpus/spritesheets/pixijs-tests/spritesheet.png";
+  const std::string picture = std::string(FABULA_SOURCE_DIR) +
+                              "/../shared/corpus/spritesheets/pixijs-tests/spritesheet.png";
   auto sheet = engine::ImageSheet::fromJsonText(doc, picture, "fuzz input");
   if (!sheet) return 0;
   const int n = static_cast<int>(sheet->frameCount());

@@ -17,8 +17,8 @@
 #include "app/util/xmlparser.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
-#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
+#include "engine/runtime/runtime.h"
 #include "fuzzfiles.h"
 
 namespace {
@@ -27,7 +27,8 @@ void setUpApp() {
   static const bool done = [] {
     fuzz::setUp();
     static engine::Harness harness(90, 160, 1);
-    engine::setMixer(std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); }));
+    engine::setMixer(
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); }));
     fabula::th = std::make_shared<fabula::TableHelper>();
     fabula::gConfig = std::make_shared<fabula::Config>("en");
     fabula::gConfig->init();
@@ -52,7 +53,8 @@ void frames(int n) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setUpApp();
   fabula::XMLParser parser;
-  fabula::XmlParseResult r = parser.ParseXmlText(std::string_view(reinterpret_cast<const char*>(data), size));
+  fabula::XmlParseResult r =
+      parser.ParseXmlText(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!r) return 0;
   fabula::XmlNodePtr scene;
   for (const auto& child : r.document->children())

@@ -10,12 +10,12 @@
 #include "app/util/appsettings.h"
 #include "engine/app/app.h"
 #include "engine/app/launch.h"
+#include "engine/app/services.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/net/http.h"
-#include "engine/core/folders.h"
-#include "engine/app/services.h"
-#include "engine/widget/alertview.h"
 #include "engine/system/memory.h"
+#include "engine/widget/alertview.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
   engine::LaunchOptions options = engine::LaunchOptions::parse(args);
   options.ok = options.ok && feedBaseOk;
   const engine::AppIdentity& identity = fabula::appIdentity();
-  if (options.ok && (options.help || options.version))
-    return engine::App(options, identity).run();
+  if (options.ok && (options.help || options.version)) return engine::App(options, identity).run();
   // Without its resource folder the app has nothing to show (the folders say so).
   if (options.ok && !engine::folders().init(options.args, identity.folders)) return 2;
 

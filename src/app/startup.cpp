@@ -1,5 +1,4 @@
 // The start-up sequence, its steps by name in their fixed order, and the end of the app.
-#include "app/scenes/scenenames.h"
 #include "app/startup.h"
 
 #include <algorithm>
@@ -15,18 +14,19 @@
 #include "app/globals.h"
 #include "app/scenes/boardscenes.h"
 #include "app/scenes/menuscenes.h"
+#include "app/scenes/scenenames.h"
 #include "app/util/analytics.h"
 #include "app/util/appsettings.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/launch.h"
 #include "engine/audio/mixer.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
 #include "engine/system/device.h"
-#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {
@@ -182,11 +182,12 @@ bool logAppOpened(const StartupOptions&) {
 // The steps in their fixed order.
 using StartupStep = bool (*)(const StartupOptions&);
 constexpr StartupStep kStartupSteps[] = {
-    keepScreenOn,         takeStoreFromPlatform, makeTableHelper,    seedRandomGenerator,
-    reserveMusicChannel,  loadAppSounds,         followTopEdge,      loadOutsideAddresses,
-    loadPuzzleProgress,   readConfig,            loadStrings,        loadTale,
-    makeCodeAnimations,   startTaleSound,        openFirstScene,     startAnalytics,
-    logAppOpened,
+    keepScreenOn,        takeStoreFromPlatform, makeTableHelper,
+    seedRandomGenerator, reserveMusicChannel,   loadAppSounds,
+    followTopEdge,       loadOutsideAddresses,  loadPuzzleProgress,
+    readConfig,          loadStrings,           loadTale,
+    makeCodeAnimations,  startTaleSound,        openFirstScene,
+    startAnalytics,      logAppOpened,
 };
 
 }  // namespace

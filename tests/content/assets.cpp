@@ -1,14 +1,13 @@
 // Readers and shared checks for the content tests (see assets.h).
 #include "assets.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -52,7 +51,9 @@ std::optional<Size> imageSize(const std::string& rel) {
   if (!bytes) return std::nullopt;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes->data());
   const std::size_t n = bytes->size();
-  auto be32 = [&](std::size_t i) { return int(b[i] << 24 | b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3]); };
+  auto be32 = [&](std::size_t i) {
+    return int(b[i] << 24 | b[i + 1] << 16 | b[i + 2] << 8 | b[i + 3]);
+  };
   if (n >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return Size{be32(16), be32(20)};
   if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
     std::size_t i = 2;
@@ -75,10 +76,13 @@ std::optional<double> mp3DurationMs(const std::string& rel) {
   const std::size_t n = bytes->size();
   std::size_t i = 0;
   if (n > 10 && std::memcmp(b, "ID3", 3) == 0)
-    i = 10 + (std::size_t(b[6] & 0x7F) << 21 | std::size_t(b[7] & 0x7F) << 14 | std::size_t(b[8] & 0x7F) << 7 | (b[9] & 0x7F));
-  static const int kBitrates[2][16] = {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
-                                       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
-  static const int kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    i = 10 + (std::size_t(b[6] & 0x7F) << 21 | std::size_t(b[7] & 0x7F) << 14 |
+              std::size_t(b[8] & 0x7F) << 7 | (b[9] & 0x7F));
+  static const int kBitrates[2][16] = {
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+  static const int kRates[3][3] = {
+      {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
   double samples = 0;
   int rate = 0, frames = 0;
   while (i + 4 <= n) {
@@ -98,7 +102,6 @@ std::optional<double> mp3DurationMs(const std::string& rel) {
   if (frames == 0) return std::nullopt;
   return samples * 1000.0 / rate;
 }
-
 
 // Every item of a layer, group children included, in document order.
 void collectItems(const XmlNode& parent, std::vector<const XmlNode*>& out) {
@@ -149,7 +152,8 @@ void checkDisplaySize(const XmlNode& item, const std::string& resources, const s
     EXPECT_EQ(*size, shown) << where << ": " << f << " is shown at " << shown;
     const std::string hi = twinOf(f);
     if (exists(hi)) {
-      EXPECT_EQ(imageSize(hi), (std::optional<Size>(Size{shown.w * 2, shown.h * 2}))) << where << ": " << hi;
+      EXPECT_EQ(imageSize(hi), (std::optional<Size>(Size{shown.w * 2, shown.h * 2})))
+          << where << ": " << hi;
     }
   }
 }
@@ -182,14 +186,16 @@ static std::optional<std::size_t> sheetFrames(const std::string& rel) {
 }
 
 // A sheet's frame data describes its own picture: the same size, every frame inside it.
-static void checkSheet(const std::string& image, const std::string& data, const std::string& where) {
+static void checkSheet(const std::string& image, const std::string& data,
+                       const std::string& where) {
   auto size = imageSize(image);
   auto text = slurp(kAssets + data);
   if (!size || !text) return;  // reported by the file check
   auto j = nlohmann::json::parse(*text, nullptr, false);
   ASSERT_FALSE(j.is_discarded()) << where << ": " << data << " is not JSON";
   if (j.contains("meta") && j["meta"].contains("size")) {
-    EXPECT_EQ((Size{j["meta"]["size"].value("w", 0), j["meta"]["size"].value("h", 0)}), *size) << where << ": " << data;
+    EXPECT_EQ((Size{j["meta"]["size"].value("w", 0), j["meta"]["size"].value("h", 0)}), *size)
+        << where << ": " << data;
   }
   ASSERT_TRUE(j.contains("frames")) << where << ": " << data << " has no frames";
   std::vector<nlohmann::json> frames;
@@ -200,8 +206,10 @@ static void checkSheet(const std::string& image, const std::string& data, const 
   for (const auto& f : frames) {
     const auto& r = f.at("frame");
     const bool rotated = f.value("rotated", false);
-    const int w = rotated ? r.value("h", 0) : r.value("w", 0), h = rotated ? r.value("w", 0) : r.value("h", 0);
-    EXPECT_TRUE(r.value("x", -1) >= 0 && r.value("y", -1) >= 0 && r.value("x", 0) + w <= size->w && r.value("y", 0) + h <= size->h)
+    const int w = rotated ? r.value("h", 0) : r.value("w", 0),
+              h = rotated ? r.value("w", 0) : r.value("h", 0);
+    EXPECT_TRUE(r.value("x", -1) >= 0 && r.value("y", -1) >= 0 && r.value("x", 0) + w <= size->w &&
+                r.value("y", 0) + h <= size->h)
         << where << ": a frame of " << data << " lies outside " << image;
   }
 }
@@ -212,7 +220,8 @@ void checkAnimation(const XmlNode& item, const std::string& resources, const std
   for (const auto& group : item["spritesheets"])
     for (const auto& sheet : (*group)["spritesheet"]) {
       sheets[attr(*sheet, "@id")] = attr(*sheet, "@sheetdata");
-      checkSheet(resources + attr(*sheet, "@image"), resources + attr(*sheet, "@sheetdata") + ".json", where);
+      checkSheet(resources + attr(*sheet, "@image"),
+                 resources + attr(*sheet, "@sheetdata") + ".json", where);
     }
   for (const auto& group : item["sequences"])
     for (const auto& q : (*group)["sequence"]) {
@@ -225,10 +234,10 @@ void checkAnimation(const XmlNode& item, const std::string& resources, const std
       auto frames = sheetFrames(resources + it->second + ".json");
       if (!frames) continue;  // the missing file is reported by the file check
       const long last = std::stol(attr(*q, "@start")) + std::stol(attr(*q, "@framecount")) - 1;
-      EXPECT_LE(last, long(*frames)) << where << ": sequence " << name << " runs past the sheet's frames";
+      EXPECT_LE(last, long(*frames))
+          << where << ": sequence " << name << " runs past the sheet's frames";
     }
 }
-
 
 std::set<std::string> translationLangs(const XmlNode& n) {
   std::set<std::string> langs;

@@ -18,14 +18,14 @@
 #include "app/scenes/puzzlecreator.h"
 #include "app/util/localize.h"
 #include "assets.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
-#include "engine/display/image.h"
-#include "engine/sprites/sprite.h"
-#include "engine/render/texture.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "engine/display/image.h"
+#include "engine/render/texture.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
+#include "engine/sprites/sprite.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +34,9 @@ using namespace content;
 namespace {
 
 // Item kinds still being written elsewhere announce themselves; that is not a content fault.
-bool aboutContent(const std::string& line) { return line.find("item kind not available") == std::string::npos; }
+bool aboutContent(const std::string& line) {
+  return line.find("item kind not available") == std::string::npos;
+}
 
 class LayerBuild : public ::testing::Test {
  protected:
@@ -47,7 +49,8 @@ class LayerBuild : public ::testing::Test {
     savedPixelScale_ = engine::textures().pixelScale();
     useDevice(750, 1334);
     fabula::_ = std::make_shared<fabula::Localize>("en");
-    mixer_ = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    mixer_ =
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(mixer_);
     // the tale's services, as start-up makes them: narration and sounds load from the voice
     // language's folder of the real tale
@@ -144,8 +147,10 @@ TEST_F(LayerBuild, EveryScreenBuildsWithoutAComplaint) {
   };
   for (const auto& s : screens) {
     auto doc = parse(s.file);
-    if (!doc || !doc->first("scene") || !doc->first("scene")->first("layer")) continue;  // reported elsewhere
-    for (const auto& line : buildAndRun(*doc->first("scene")->first("layer"), attr(*doc->first("scene"), "@id"), s.resources))
+    if (!doc || !doc->first("scene") || !doc->first("scene")->first("layer"))
+      continue;  // reported elsewhere
+    for (const auto& line : buildAndRun(*doc->first("scene")->first("layer"),
+                                        attr(*doc->first("scene"), "@id"), s.resources))
       ADD_FAILURE() << s.file << ": " << line;
   }
 }

@@ -42,8 +42,10 @@ std::vector<Picture> fixedPictures() {
     v.push_back({kTale + "page" + std::to_string(k) + ".jpg", {679, 960}});
     v.push_back({kTale + "thumbnails/page" + std::to_string(k) + ".png", {181, 257}});
   }
-  for (int l = 1; l <= 5; ++l) v.push_back({"resource/choosepuzzle/framedone" + std::to_string(l) + ".png", {214, 291}});
-  for (const auto& lang : kLangs) v.push_back({"resource/common/logo_" + lang + ".png", {210, 115}});
+  for (int l = 1; l <= 5; ++l)
+    v.push_back({"resource/choosepuzzle/framedone" + std::to_string(l) + ".png", {214, 291}});
+  for (const auto& lang : kLangs)
+    v.push_back({"resource/common/logo_" + lang + ".png", {210, 115}});
   return v;
 }
 
@@ -57,12 +59,14 @@ TEST(FixedPictures, ExistAtTheirSizesAndTheirDoubleSizeVariants) {
 }
 
 TEST(FixedFiles, SoundsAndDataTheCodeOpensByNameExist) {
-  std::vector<std::string> files = {"taleId.txt", "strings.lan", "resource/puzzle/stars.json", "resource/fonts/fonts.txt",
-                                    kTale + "book.xml"};
-  for (const char* s : {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"})
+  std::vector<std::string> files = {"taleId.txt", "strings.lan", "resource/puzzle/stars.json",
+                                    "resource/fonts/fonts.txt", kTale + "book.xml"};
+  for (const char* s :
+       {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"})
     files.push_back(std::string("resource/sound/") + s + ".mp3");
   for (const auto& f : files) EXPECT_TRUE(exists(f)) << f;
-  for (const char* s : {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"}) {
+  for (const char* s :
+       {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"}) {
     auto ms = mp3DurationMs(std::string("resource/sound/") + s + ".mp3");
     EXPECT_TRUE(ms && *ms > 50) << s << ".mp3 holds no MPEG audio frames";
   }
@@ -95,7 +99,8 @@ TEST(PuzzleLayouts, EachHasItsPiecesOutlineAndMatchingMasks) {
     EXPECT_EQ(attr(*puzzle, "@rows"), std::to_string(l.rows));
     XmlNode* outlines = puzzle->first("outlines");
     ASSERT_TRUE(outlines) << grid;
-    const std::string outline = "resource/puzzle/layouts/" + outlines->childValue("file").value_or(outlines->value().value_or(""));
+    const std::string outline = "resource/puzzle/layouts/" + outlines->childValue("file").value_or(
+                                                                 outlines->value().value_or(""));
     EXPECT_EQ(imageSize(outline), (std::optional<Size>(Size{679, 960}))) << outline;
     XmlNode* pieces = puzzle->first("pieces");
     ASSERT_TRUE(pieces) << grid;
@@ -105,7 +110,8 @@ TEST(PuzzleLayouts, EachHasItsPiecesOutlineAndMatchingMasks) {
     for (int i = 1; i <= n; ++i) {
       // piece i is the layout item at position n - i + 1, and its mask covers that item's rectangle
       const XmlNode& item = *items[std::size_t(n - i)];
-      const std::string mask = "resource/puzzle/masks/" + grid + "/mask" + std::to_string(i) + ".png";
+      const std::string mask =
+          "resource/puzzle/masks/" + grid + "/mask" + std::to_string(i) + ".png";
       auto size = imageSize(mask);
       ASSERT_TRUE(size) << mask << " is missing";
       EXPECT_NEAR(size->w, std::stod(attr(item, "@width")), 1.0) << mask;
@@ -123,7 +129,8 @@ std::set<std::string> codeKeys() {
   for (const auto& e : fs::recursive_directory_iterator(kRoot + "/src/app")) {
     if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
     const std::string text = slurp(e.path().string()).value_or("");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), call);
+         it != std::sregex_iterator(); ++it)
       keys.insert((*it)[1].str());
   }
   return keys;
@@ -138,7 +145,8 @@ TEST(Strings, EveryKeyTheCodeTranslatesIsThereInAllFiveLanguages) {
   for (const auto& s : strings["string"]) {
     const std::string key = s->childValue("original").value_or("");
     ASSERT_FALSE(key.empty());
-    EXPECT_FALSE(isspace(static_cast<unsigned char>(key.front())) || isspace(static_cast<unsigned char>(key.back())))
+    EXPECT_FALSE(isspace(static_cast<unsigned char>(key.front())) ||
+                 isspace(static_cast<unsigned char>(key.back())))
         << "key with surrounding blanks: [" << key << "]";
     EXPECT_FALSE(langs.count(key)) << "key repeats: " << key;
     auto& l = langs[key];
@@ -149,8 +157,9 @@ TEST(Strings, EveryKeyTheCodeTranslatesIsThereInAllFiveLanguages) {
   const std::set<std::string> all(kLangs.begin(), kLangs.end());
   for (const auto& [key, l] : langs) EXPECT_EQ(l, all) << "key " << key;
   std::set<std::string> needed = codeKeys();
-  for (const char* k : {"¿Seguro que quieres salir?", "Parece que hay algún problema con la conexión a Internet.", "uno", "dos",
-                        "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"})
+  for (const char* k :
+       {"¿Seguro que quieres salir?", "Parece que hay algún problema con la conexión a Internet.",
+        "uno", "dos", "tres", "cuatro", "cinco", "seis", "siete", "ocho", "nueve"})
     needed.insert(k);
   for (const auto& k : needed) EXPECT_TRUE(langs.count(k)) << "strings.lan lacks the key " << k;
 }
@@ -166,17 +175,23 @@ TEST(Fonts, EveryFontNameInUseMapsToABundledFontFile) {
   for (const auto& [name, file] : table) {
     auto bytes = slurp(kAssets + "resource/fonts/" + file);
     ASSERT_TRUE(bytes && bytes->size() > 12) << name << " -> " << file << " is missing";
-    EXPECT_TRUE(bytes->compare(0, 4, std::string("\0\1\0\0", 4)) == 0 || bytes->compare(0, 4, "OTTO") == 0) << file << " is no font";
+    EXPECT_TRUE(bytes->compare(0, 4, std::string("\0\1\0\0", 4)) == 0 ||
+                bytes->compare(0, 4, "OTTO") == 0)
+        << file << " is no font";
   }
   std::set<std::string> used = {"Questrian", "Bariol-Bold"};
   const std::regex font(R"re(\bfont="([^"]*)")re");
   for (const auto& e : fs::recursive_directory_iterator(kAssets)) {
     if (e.path().extension() != ".xml") continue;
     const std::string text = slurp(e.path().string()).value_or("");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), font); it != std::sregex_iterator(); ++it) used.insert((*it)[1].str());
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), font);
+         it != std::sregex_iterator(); ++it)
+      used.insert((*it)[1].str());
   }
-  for (const auto& name : used) EXPECT_TRUE(table.count(name)) << "fonts.txt has no font for " << name;
-  EXPECT_TRUE(fs::is_directory(kAssets + "resource/fonts/licenses")) << "the fonts' licences are missing";
+  for (const auto& name : used)
+    EXPECT_TRUE(table.count(name)) << "fonts.txt has no font for " << name;
+  EXPECT_TRUE(fs::is_directory(kAssets + "resource/fonts/licenses"))
+      << "the fonts' licences are missing";
 }
 
 // The characters a TrueType font maps to a glyph (its Unicode cmap, format 4 or 12).
@@ -184,8 +199,12 @@ std::set<char32_t> fontCharacters(const std::string& bytes) {
   std::set<char32_t> out;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
-  auto u16 = [&](std::size_t i) -> std::uint32_t { return i + 2 <= n ? std::uint32_t(b[i] << 8 | b[i + 1]) : 0; };
-  auto u32 = [&](std::size_t i) -> std::uint32_t { return i + 4 <= n ? (u16(i) << 16 | u16(i + 2)) : 0; };
+  auto u16 = [&](std::size_t i) -> std::uint32_t {
+    return i + 2 <= n ? std::uint32_t(b[i] << 8 | b[i + 1]) : 0;
+  };
+  auto u32 = [&](std::size_t i) -> std::uint32_t {
+    return i + 4 <= n ? (u16(i) << 16 | u16(i + 2)) : 0;
+  };
   std::size_t cmap = 0;
   for (std::uint32_t t = 0, count = u16(4); t < count; ++t)
     if (bytes.compare(12 + 16 * t, 4, "cmap") == 0) cmap = u32(12 + 16 * t + 8);
@@ -196,19 +215,26 @@ std::set<char32_t> fontCharacters(const std::string& bytes) {
     const std::size_t rec = cmap + 4 + 8 * r;
     const std::size_t sub = cmap + u32(rec + 4);
     const std::uint32_t platform = u16(rec), encoding = u16(rec + 2), format = u16(sub);
-    const int rank = format == 12 ? 3 : (format == 4 && (platform == 0 || (platform == 3 && encoding == 1))) ? 2 : 0;
+    const int rank = format == 12                                                           ? 3
+                     : (format == 4 && (platform == 0 || (platform == 3 && encoding == 1))) ? 2
+                                                                                            : 0;
     if (rank > bestRank) best = sub, bestRank = rank;
   }
   if (bestRank == 3) {
     for (std::uint32_t g = 0, groups = u32(best + 12); g < groups; ++g)
-      for (std::uint32_t c = u32(best + 16 + 12 * g); c <= u32(best + 16 + 12 * g + 4) && c < 0x30000; ++c) out.insert(c);
+      for (std::uint32_t c = u32(best + 16 + 12 * g);
+           c <= u32(best + 16 + 12 * g + 4) && c < 0x30000; ++c)
+        out.insert(c);
   } else if (bestRank == 2) {
     const std::uint32_t segs = u16(best + 6) / 2;
-    const std::size_t ends = best + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs, ranges = deltas + 2 * segs;
+    const std::size_t ends = best + 14, starts = ends + 2 * segs + 2, deltas = starts + 2 * segs,
+                      ranges = deltas + 2 * segs;
     for (std::uint32_t i = 0; i < segs; ++i) {
-      const std::uint32_t start = u16(starts + 2 * i), end = u16(ends + 2 * i), delta = u16(deltas + 2 * i), range = u16(ranges + 2 * i);
+      const std::uint32_t start = u16(starts + 2 * i), end = u16(ends + 2 * i),
+                          delta = u16(deltas + 2 * i), range = u16(ranges + 2 * i);
       for (std::uint32_t c = start; c <= end && c != 0xFFFF; ++c) {
-        std::uint32_t glyph = range == 0 ? (c + delta) & 0xFFFF : u16(ranges + 2 * i + range + 2 * (c - start));
+        std::uint32_t glyph =
+            range == 0 ? (c + delta) & 0xFFFF : u16(ranges + 2 * i + range + 2 * (c - start));
         if (range != 0 && glyph != 0) glyph = (glyph + delta) & 0xFFFF;
         if (glyph != 0) out.insert(c);
       }
@@ -223,7 +249,8 @@ std::u32string decodeUtf8(const std::string& s) {
     const unsigned char c = s[i];
     const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
     char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len && i + k < s.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    for (int k = 1; k < len && i + k < s.size(); ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     out += cp;
     i += len;
   }
@@ -236,7 +263,8 @@ void collectTexts(const XmlNode& n, std::string& out) {
 }
 
 TEST(Fonts, EveryBundledFontDrawsEveryLetterTheTextsUse) {
-  // every shown text: the tale, the strings file, the screens, and the language names the code writes
+  // every shown text: the tale, the strings file, the screens, and the language names the code
+  // writes
   std::string texts = "Español English Français François Deutsch Italiano 0123456789 - , ";
   std::vector<std::string> files = {kTale + "book.xml", "strings.lan"};
   for (const auto& e : fs::recursive_directory_iterator(kAssets + "resource"))
@@ -254,7 +282,9 @@ TEST(Fonts, EveryBundledFontDrawsEveryLetterTheTextsUse) {
   for (const auto& file : fontFiles) {
     const auto have = fontCharacters(slurp(kAssets + "resource/fonts/" + file).value_or(""));
     ASSERT_FALSE(have.empty()) << file << " has no Unicode character map";
-    for (char32_t c : needed) EXPECT_TRUE(have.count(c)) << file << " has no glyph for U+" << std::hex << std::uppercase << unsigned(c);
+    for (char32_t c : needed)
+      EXPECT_TRUE(have.count(c)) << file << " has no glyph for U+" << std::hex << std::uppercase
+                                 << unsigned(c);
   }
 }
 

@@ -20,9 +20,9 @@ using namespace content;
 namespace {
 
 struct Screen {
-  std::string file;            // in the resource folder
-  std::string resources;       // the prefix of every file the items name
-  std::vector<std::string> ids;  // the items its screen looks up
+  std::string file;                          // in the resource folder
+  std::string resources;                     // the prefix of every file the items name
+  std::vector<std::string> ids;              // the items its screen looks up
   std::map<std::string, std::string> kinds;  // id -> required @type
 };
 
@@ -38,35 +38,59 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 
 const std::vector<Screen>& screens() {
   static const std::vector<Screen> s = {
-      {"resource/common/alertpopup.xml", "resource/common/", {"dragonpopup", "closebutton", "playbutton", "message"},
+      {"resource/common/alertpopup.xml",
+       "resource/common/",
+       {"dragonpopup", "closebutton", "playbutton", "message"},
        {{"message", "simpletext"}}},
-      {"resource/common/camerapopup.xml", "resource/common/", {"dragonpopup", "closebutton", "camerabutton", "albumbutton"}, {}},
-      {"resource/common/chooselevelpopup.xml", "resource/common/",
-       {"dragonpopup", "closebutton", "sliderbutton", "playbutton", "numpieces", "dragonseyes"}, {{"numpieces", "simpletext"}}},
-      {"resource/common/finishtalepopup.xml", "resource/common/", {"dragonanimation", "closebutton", "homebutton", "readagainbutton"},
+      {"resource/common/camerapopup.xml",
+       "resource/common/",
+       {"dragonpopup", "closebutton", "camerabutton", "albumbutton"},
+       {}},
+      {"resource/common/chooselevelpopup.xml",
+       "resource/common/",
+       {"dragonpopup", "closebutton", "sliderbutton", "playbutton", "numpieces", "dragonseyes"},
+       {{"numpieces", "simpletext"}}},
+      {"resource/common/finishtalepopup.xml",
+       "resource/common/",
+       {"dragonanimation", "closebutton", "homebutton", "readagainbutton"},
        {{"dragonanimation", "animation"}}},
-      {"resource/common/puzzlefinishedpopup.xml", "resource/common/", {"dragonanimation", "closebutton", "restartbutton", "bookbutton"},
+      {"resource/common/puzzlefinishedpopup.xml",
+       "resource/common/",
+       {"dragonanimation", "closebutton", "restartbutton", "bookbutton"},
        {{"dragonanimation", "animation"}}},
-      {"resource/common/readbookpopup.xml", "resource/common/",
-       {"dragonpopup", "closebutton", "autoplay", "readittome", "readbymyself", "textbutton", "textbuttonlabel", "voicebutton",
-        "voicebuttonlabel"},
+      {"resource/common/readbookpopup.xml",
+       "resource/common/",
+       {"dragonpopup", "closebutton", "autoplay", "readittome", "readbymyself", "textbutton",
+        "textbuttonlabel", "voicebutton", "voicebuttonlabel"},
        {{"textbuttonlabel", "simpletext"}, {"voicebuttonlabel", "simpletext"}}},
-      {"resource/choosepuzzle/choosepuzzle.xml", "resource/choosepuzzle/",
-       {"scrollbg", "custompuzzlebutton", "configbutton", "shopbutton", "readbookframe", "title"}, {{"title", "simpletext"}}},
-      {"resource/parentalgate/parentalgate.xml", "resource/parentalgate/",
-       concat(concat({"textnumbers", "closebutton"}, numbered("number", 1, 4)), numbered("button", 1, 9)),
-       {{"textnumbers", "simpletext"}, {"number1", "simpletext"}, {"button1", "button"}, {"button9", "button"}}},
-      {"resource/parentsarea/parentsarea.xml", "resource/parentsarea/",
-       {"backbutton", "moreappsbutton", "rateitbutton", "supportemail", "credits"}, {{"credits", "simpletext"}}},
-      {"resource/puzzle/puzzlescreen.xml", "resource/puzzle/",
-       concat({"background", "puzzleboxoverlay", "backbutton", "restartbutton", "bookbutton", "rightarrow", "leftarrow",
-               "referencebutton", "referencebutton_sel"},
+      {"resource/choosepuzzle/choosepuzzle.xml",
+       "resource/choosepuzzle/",
+       {"scrollbg", "custompuzzlebutton", "configbutton", "shopbutton", "readbookframe", "title"},
+       {{"title", "simpletext"}}},
+      {"resource/parentalgate/parentalgate.xml",
+       "resource/parentalgate/",
+       concat(concat({"textnumbers", "closebutton"}, numbered("number", 1, 4)),
+              numbered("button", 1, 9)),
+       {{"textnumbers", "simpletext"},
+        {"number1", "simpletext"},
+        {"button1", "button"},
+        {"button9", "button"}}},
+      {"resource/parentsarea/parentsarea.xml",
+       "resource/parentsarea/",
+       {"backbutton", "moreappsbutton", "rateitbutton", "supportemail", "credits"},
+       {{"credits", "simpletext"}}},
+      {"resource/puzzle/puzzlescreen.xml",
+       "resource/puzzle/",
+       concat({"background", "puzzleboxoverlay", "backbutton", "restartbutton", "bookbutton",
+               "rightarrow", "leftarrow", "referencebutton", "referencebutton_sel"},
               numbered("cloud", 1, 7)),
        {}},
       {"resource/shop/shop.xml", "resource/shop/", {"homebutton"}, {}},
       {"resource/talescreen.xml", "resource/puzzle/", {}, {}},
-      {"resource/talescreenui/talescreenui.xml", "resource/talescreenui/",
-       {"previousbutton", "nextbutton", "homebutton", "browsebutton", "puzzlebutton"}, {}},
+      {"resource/talescreenui/talescreenui.xml",
+       "resource/talescreenui/",
+       {"previousbutton", "nextbutton", "homebutton", "browsebutton", "puzzlebutton"},
+       {}},
   };
   return s;
 }
@@ -85,7 +109,8 @@ TEST_P(DescriptionFile, ParsesHoldsItsIdsAndNamesOnlyExistingFiles) {
   std::map<std::string, std::string> types;
   for (const XmlNode* item : items) {
     types.emplace(attr(*item, "@id"), attr(*item, "@type"));
-    for (const auto& f : filesOf(*item, s.resources)) EXPECT_TRUE(exists(f)) << s.file << " names " << f << ", which is missing";
+    for (const auto& f : filesOf(*item, s.resources))
+      EXPECT_TRUE(exists(f)) << s.file << " names " << f << ", which is missing";
     if (attr(*item, "@type") == "animation") checkAnimation(*item, s.resources, s.file);
     checkDisplaySize(*item, s.resources, s.file);
   }
@@ -96,7 +121,8 @@ TEST_P(DescriptionFile, ParsesHoldsItsIdsAndNamesOnlyExistingFiles) {
     if (tr.size() > 1) {
       std::set<std::string> langs;
       for (const auto& t : tr) langs.insert(attr(*t, "@lang"));
-      EXPECT_EQ(langs, std::set<std::string>(kLangs.begin(), kLangs.end())) << s.file << ": a text in <" << n.name() << ">";
+      EXPECT_EQ(langs, std::set<std::string>(kLangs.begin(), kLangs.end()))
+          << s.file << ": a text in <" << n.name() << ">";
     }
     for (const auto& c : n.children()) texts(*c);
   };
@@ -107,15 +133,21 @@ TEST_P(DescriptionFile, ParsesHoldsItsIdsAndNamesOnlyExistingFiles) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, DescriptionFile, ::testing::ValuesIn(screens()), [](const auto& info) {
-  std::string name = fs::path(info.param.file).stem().string();
-  name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }),
-             name.end());
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Screens, DescriptionFile, ::testing::ValuesIn(screens()),
+                         [](const auto& info) {
+                           std::string name = fs::path(info.param.file).stem().string();
+                           name.erase(
+                               std::remove_if(name.begin(), name.end(),
+                                              [](char c) {
+                                                return !std::isalnum(static_cast<unsigned char>(c));
+                                              }),
+                               name.end());
+                           return name;
+                         });
 
 TEST(DescriptionFiles, MascotFigureHasTheSequencesThePopupsStart) {
-  for (const char* file : {"resource/common/finishtalepopup.xml", "resource/common/puzzlefinishedpopup.xml"}) {
+  for (const char* file :
+       {"resource/common/finishtalepopup.xml", "resource/common/puzzlefinishedpopup.xml"}) {
     auto doc = parse(file);
     ASSERT_TRUE(doc);
     std::vector<const XmlNode*> items;

@@ -2,12 +2,11 @@
 // and narration in every language, and every action aimed at something that exists.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -40,7 +39,8 @@ struct Action {
   bool hasTargets = false;
 };
 
-// The actions text as the trigger engine reads it: ";" between actions, "event:(name,[ids],[params])".
+// The actions text as the trigger engine reads it: ";" between actions,
+// "event:(name,[ids],[params])".
 std::vector<Action> parseActions(const std::string& text, const std::string& where) {
   std::vector<Action> out;
   for (const auto& piece : split(text, ';')) {
@@ -56,7 +56,9 @@ std::vector<Action> parseActions(const std::string& text, const std::string& whe
     }
     auto fields = split(parts[1].substr(open + 1, close - open - 1), ',');
     Action a{parts[0], fields[0], {}, {}, false};
-    auto list = [](const std::string& f) { return f.size() >= 2 ? split(f.substr(1, f.size() - 2), '|') : std::vector<std::string>{}; };
+    auto list = [](const std::string& f) {
+      return f.size() >= 2 ? split(f.substr(1, f.size() - 2), '|') : std::vector<std::string>{};
+    };
     if (fields.size() > 1) a.targets = list(fields[1]), a.hasTargets = true;
     if (fields.size() > 2) a.params = list(fields[2]);
     out.push_back(a);
@@ -69,14 +71,30 @@ std::vector<Action> parseActions(const std::string& text, const std::string& whe
 enum class Needs { Nothing, AnyItem, Animation, TextItem, Sound, Sequence, Transition, Scene };
 const std::map<std::string, Needs>& actionTable() {
   static const std::map<std::string, Needs> t = {
-      {"show", Needs::AnyItem},          {"hide", Needs::AnyItem},         {"play", Needs::Animation},
-      {"playRandomLoop", Needs::Animation}, {"stop", Needs::Animation},    {"playTransition", Needs::Transition},
-      {"playSequence", Needs::Sequence}, {"nextParagraph", Needs::TextItem}, {"previousParagraph", Needs::TextItem},
-      {"resetText", Needs::TextItem},    {"playMusic", Needs::Sound},      {"stopMusic", Needs::Nothing},
-      {"pauseMusic", Needs::Nothing},    {"resumeMusic", Needs::Nothing},  {"playAmbience", Needs::Sound},
-      {"stopAmbience", Needs::Nothing},  {"pauseAmbience", Needs::Nothing}, {"resumeAmbience", Needs::Nothing},
-      {"playFX", Needs::Sound},          {"ticker", Needs::AnyItem},       {"thunder", Needs::AnyItem},
-      {"float", Needs::AnyItem},         {"gotoScene", Needs::Scene},      {"gotoSettings", Needs::Nothing},
+      {"show", Needs::AnyItem},
+      {"hide", Needs::AnyItem},
+      {"play", Needs::Animation},
+      {"playRandomLoop", Needs::Animation},
+      {"stop", Needs::Animation},
+      {"playTransition", Needs::Transition},
+      {"playSequence", Needs::Sequence},
+      {"nextParagraph", Needs::TextItem},
+      {"previousParagraph", Needs::TextItem},
+      {"resetText", Needs::TextItem},
+      {"playMusic", Needs::Sound},
+      {"stopMusic", Needs::Nothing},
+      {"pauseMusic", Needs::Nothing},
+      {"resumeMusic", Needs::Nothing},
+      {"playAmbience", Needs::Sound},
+      {"stopAmbience", Needs::Nothing},
+      {"pauseAmbience", Needs::Nothing},
+      {"resumeAmbience", Needs::Nothing},
+      {"playFX", Needs::Sound},
+      {"ticker", Needs::AnyItem},
+      {"thunder", Needs::AnyItem},
+      {"float", Needs::AnyItem},
+      {"gotoScene", Needs::Scene},
+      {"gotoSettings", Needs::Nothing},
   };
   return t;
 }
@@ -172,7 +190,8 @@ TEST_F(Tale, EverySceneNamesOnlyExistingFilesAndPreloadsInEveryVoice) {
         std::vector<const XmlNode*> items;
         collectItems(*layer, items);
         for (const XmlNode* item : items) {
-          for (const auto& f : filesOf(*item, kTale)) EXPECT_TRUE(exists(f)) << s.id << " names " << f;
+          for (const auto& f : filesOf(*item, kTale))
+            EXPECT_TRUE(exists(f)) << s.id << " names " << f;
           if (attr(*item, "@type") == "animation") checkAnimation(*item, kTale, s.id);
           checkDisplaySize(*item, kTale, s.id);
         }
@@ -199,8 +218,10 @@ TEST_F(Tale, EveryPictureOfTheScenesHasItsDoubleSizeFile) {
 }
 
 TEST_F(Tale, EverySceneHasItsTextAndNarrationInEveryLanguage) {
-  auto durations = nlohmann::json::parse(slurp(kRoot + "/tools/content/sound/durations.json").value_or(""), nullptr, false);
-  ASSERT_FALSE(durations.is_discarded()) << "tools/content/sound/durations.json is missing or broken";
+  auto durations = nlohmann::json::parse(
+      slurp(kRoot + "/tools/content/sound/durations.json").value_or(""), nullptr, false);
+  ASSERT_FALSE(durations.is_discarded())
+      << "tools/content/sound/durations.json is missing or broken";
   const std::set<std::string> all(kLangs.begin(), kLangs.end());
   for (const auto& s : scenes()) {
     auto it = s.items.find("text1");
@@ -210,10 +231,14 @@ TEST_F(Tale, EverySceneHasItsTextAndNarrationInEveryLanguage) {
     ASSERT_TRUE(text.first("paragraph")) << s.id;
     EXPECT_EQ(translationLangs(*text.first("paragraph")), all) << s.id;
     for (const auto& t : (*text.first("paragraph"))["translation"]) {
-      std::istringstream words(std::regex_replace(t->value().value_or(""), std::regex("\\{linebreak\\}|—"), " "));
+      std::istringstream words(
+          std::regex_replace(t->value().value_or(""), std::regex("\\{linebreak\\}|—"), " "));
       int n = 0;
-      for (std::string w; words >> w;) n += std::any_of(w.begin(), w.end(), [](unsigned char c) { return std::isalnum(c) || c >= 0x80; });
-      EXPECT_TRUE(n >= 40 && n <= 90) << s.id << " " << attr(*t, "@lang") << " has " << n << " words";
+      for (std::string w; words >> w;)
+        n += std::any_of(w.begin(), w.end(),
+                         [](unsigned char c) { return std::isalnum(c) || c >= 0x80; });
+      EXPECT_TRUE(n >= 40 && n <= 90)
+          << s.id << " " << attr(*t, "@lang") << " has " << n << " words";
     }
     const std::string speech = text.childValue("speech").value_or("");
     ASSERT_FALSE(speech.empty()) << s.id << " text1 has no speech";
@@ -221,7 +246,8 @@ TEST_F(Tale, EverySceneHasItsTextAndNarrationInEveryLanguage) {
       const std::string f = kTale + "sound/" + lang + "/" + speech;
       auto ms = mp3DurationMs(f);
       ASSERT_TRUE(ms) << f << " is missing or holds no audio";
-      ASSERT_TRUE(durations.contains(lang) && durations[lang].contains(speech)) << "no duration for " << f;
+      ASSERT_TRUE(durations.contains(lang) && durations[lang].contains(speech))
+          << "no duration for " << f;
       const double known = durations[lang][speech].get<double>();
       EXPECT_GT(known, 5000) << f;
       EXPECT_NEAR(*ms, known, 150.0) << f << ": durations.json is out of date";
@@ -245,7 +271,8 @@ TEST_F(Tale, ActionsNameExistingItemsSoundsSequencesTransitionsAndScenes) {
     std::vector<std::pair<std::string, std::string>> texts;
     texts.emplace_back("mainScene", attr(*s.xml, "@actions"));
     for (const auto& p : (*s.xml)["pages"])
-      for (const auto& page : (*p)["page"]) texts.emplace_back(attr(*page, "@id"), attr(*page, "@actions"));
+      for (const auto& page : (*p)["page"])
+        texts.emplace_back(attr(*page, "@id"), attr(*page, "@actions"));
     for (const auto& [id, item] : s.items) texts.emplace_back(id, attr(*item, "@actions"));
     std::vector<Action> actions;
     for (const auto& [source, text] : texts)
@@ -258,16 +285,19 @@ TEST_F(Tale, ActionsNameExistingItemsSoundsSequencesTransitionsAndScenes) {
       for (const auto& q : (*g)["sequence"]) {
         const auto tasks = (*q)["task"];
         ASSERT_FALSE(tasks.empty()) << s.id << " sequence " << attr(*q, "@id");
-        EXPECT_NE(attr(*tasks[tasks.size() - 1], "@actions"), "pause") << s.id << ": a sequence cannot end with a pause";
+        EXPECT_NE(attr(*tasks[tasks.size() - 1], "@actions"), "pause")
+            << s.id << ": a sequence cannot end with a pause";
         for (std::size_t i = 0; i < tasks.size(); ++i) {
           const std::string text = attr(*tasks[i], "@actions");
           if (text == "pause") {
-            EXPECT_FALSE(i + 1 < tasks.size() && attr(*tasks[i + 1], "@actions") == "pause") << s.id << ": two pauses in a row";
+            EXPECT_FALSE(i + 1 < tasks.size() && attr(*tasks[i + 1], "@actions") == "pause")
+                << s.id << ": two pauses in a row";
             continue;
           }
           EXPECT_TRUE(tasks[i]->hasAttr("@time")) << s.id << ": a task without time";
           for (auto& a : parseActions(text, s.id)) {
-            EXPECT_TRUE(a.hasTargets) << s.id << ": an action in a sequence without targets does nothing: " << a.name;
+            EXPECT_TRUE(a.hasTargets)
+                << s.id << ": an action in a sequence without targets does nothing: " << a.name;
             actions.push_back(a);
           }
         }
@@ -295,12 +325,15 @@ TEST_F(Tale, ActionsNameExistingItemsSoundsSequencesTransitionsAndScenes) {
             }
             const std::size_t nextAt = a.name == "play" ? 2 : 3;
             if (a.params.size() > nextAt && !a.params[nextAt].empty()) {
-              EXPECT_TRUE(names.count(a.params[nextAt])) << s.id << ": " << target << " has no sequence " << a.params[nextAt];
+              EXPECT_TRUE(names.count(a.params[nextAt]))
+                  << s.id << ": " << target << " has no sequence " << a.params[nextAt];
             }
             break;
           }
           case Needs::TextItem:
-            EXPECT_TRUE(item && (attr(*item, "@type") == "scrolltext" || attr(*item, "@type") == "text")) << s.id << ": " << target;
+            EXPECT_TRUE(item &&
+                        (attr(*item, "@type") == "scrolltext" || attr(*item, "@type") == "text"))
+                << s.id << ": " << target;
             break;
           case Needs::Transition: {
             if (!item) {
@@ -351,8 +384,9 @@ TEST_F(Tale, UsesEveryKindOfActionAndSequenceAcrossTheScenes) {
         }
       }
   }
-  for (const char* name : {"show", "hide", "play", "playRandomLoop", "stop", "playTransition", "playSequence", "resetText",
-                           "playMusic", "playAmbience", "playFX", "ticker", "thunder", "float", "gotoScene"})
+  for (const char* name : {"show", "hide", "play", "playRandomLoop", "stop", "playTransition",
+                           "playSequence", "resetText", "playMusic", "playAmbience", "playFX",
+                           "ticker", "thunder", "float", "gotoScene"})
     EXPECT_TRUE(used.count(name)) << "no scene uses " << name;
   EXPECT_TRUE(looped) << "no sequence loops";
   EXPECT_TRUE(paused) << "no sequence pauses";
@@ -360,14 +394,16 @@ TEST_F(Tale, UsesEveryKindOfActionAndSequenceAcrossTheScenes) {
 
 TEST_F(Tale, EverySoundDecodesInTheAppsMixerAtItsKnownLength) {
   // the scroll text divides by the length the mixer reports, so that is the one that counts
-  auto durations = nlohmann::json::parse(slurp(kRoot + "/tools/content/sound/durations.json").value_or(""), nullptr, false);
+  auto durations = nlohmann::json::parse(
+      slurp(kRoot + "/tools/content/sound/durations.json").value_or(""), nullptr, false);
   ASSERT_FALSE(durations.is_discarded());
   engine::SimulatedMixer mixer([] { return 0.0; });
   std::set<std::string> files;
   for (const auto& s : scenes()) {
     for (const auto& p : (*s.xml)["preloading"])
       for (const auto& snd : (*p)["sound"]) files.insert(snd->value().value_or(""));
-    if (auto it = s.items.find("text1"); it != s.items.end()) files.insert(it->second->childValue("speech").value_or(""));
+    if (auto it = s.items.find("text1"); it != s.items.end())
+      files.insert(it->second->childValue("speech").value_or(""));
   }
   for (const auto& lang : kLangs)
     for (const auto& f : files) {
@@ -381,9 +417,11 @@ TEST_F(Tale, EverySoundDecodesInTheAppsMixerAtItsKnownLength) {
       }
       mixer.dispose(sound);
     }
-  for (const char* s : {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"}) {
+  for (const char* s :
+       {"mainmusic", "finishpuzzlemusic", "tap", "snap", "sparkle", "crowd", "quillabee"}) {
     auto sound = mixer.loadSound(kAssets + "resource/sound/" + s + ".mp3");
-    EXPECT_TRUE(sound && sound->isLoaded() && sound->durationMs() > 50) << s << ".mp3 does not decode";
+    EXPECT_TRUE(sound && sound->isLoaded() && sound->durationMs() > 50)
+        << s << ".mp3 does not decode";
     if (sound) mixer.dispose(sound);
   }
 }

@@ -11,8 +11,8 @@
 
 #include "app/core/booksystem/sentencetimings.h"
 #include "assets.h"
-#include "engine/audio/internal/chunk.h"
 #include "engine/audio/decoder.h"
+#include "engine/audio/internal/chunk.h"
 #include "engine/audio/simmixer.h"
 
 using namespace content;

@@ -42,8 +42,9 @@ TEST(HeadlessBinary, SplashAndChoiceScreenDrawnInPlaceOnATabletAndATallPhone) {
   ASSERT_TRUE(fs::exists(bin)) << bin;
   const fs::path base = fs::path(FABULA_TEST_OUT) / "headless_binary";
   fs::create_directories(base);
-  std::ofstream(base / "script.txt") << "# splash, then the home screen\nwait 400\nshot splash\n"
-                                        "wait 4600\nexpect-scene choosepuzzle\nshot choice\nbogus line\n";
+  std::ofstream(base / "script.txt")
+      << "# splash, then the home screen\nwait 400\nshot splash\n"
+         "wait 4600\nexpect-scene choosepuzzle\nshot choice\nbogus line\n";
   const Png art(fs::path(FABULA_SOURCE_DIR) / "assets/resource/splash.png");
   ASSERT_NE(art.s, nullptr);
 
@@ -51,10 +52,11 @@ TEST(HeadlessBinary, SplashAndChoiceScreenDrawnInPlaceOnATabletAndATallPhone) {
     const fs::path out = base / std::to_string(w);
     fs::remove_all(out);
     fs::create_directories(out / "docs");
-    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + bin.string() + " --headless --device " +
-                            std::to_string(w) + "x" + std::to_string(h) + " --script " +
-                            (base / "script.txt").string() + " --out " + out.string() + " --documents " +
-                            (out / "docs").string() + " --seed 3 > /dev/null";
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + bin.string() +
+                            " --headless --device " + std::to_string(w) + "x" + std::to_string(h) +
+                            " --script " + (base / "script.txt").string() + " --out " +
+                            out.string() + " --documents " + (out / "docs").string() +
+                            " --seed 3 > /dev/null";
     // The bad last line is reported and makes the status non-zero; everything before it ran.
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << cmd;
@@ -69,7 +71,8 @@ TEST(HeadlessBinary, SplashAndChoiceScreenDrawnInPlaceOnATabletAndATallPhone) {
 
     // Points of the splash picture land on the canvas point they belong to.
     const engine::DisplayConfig c = engine::DisplayConfig::forDevice(w, h);
-    for (auto [cx, cy] : {std::pair{480, 120}, std::pair{480, 700}, std::pair{300, 1250}, std::pair{700, 400}}) {
+    for (auto [cx, cy] :
+         {std::pair{480, 120}, std::pair{480, 700}, std::pair{300, 1250}, std::pair{700, 400}}) {
       const engine::Point content = c.canvasToContent(float(cx), float(cy));
       const engine::Point p = c.contentToPixel(content.x, content.y);
       const SDL_Color got = splash.at(int(p.x), int(p.y)), want = art.at(cx, cy);
@@ -83,7 +86,8 @@ TEST(HeadlessBinary, SplashAndChoiceScreenDrawnInPlaceOnATabletAndATallPhone) {
       EXPECT_GT(edge.r + edge.g + edge.b, 120) << w << " row " << y;
     }
     // The home screen replaced the splash.
-    const engine::Point mid = c.contentToPixel(c.canvasToContent(480, 700).x, c.canvasToContent(480, 700).y);
+    const engine::Point mid =
+        c.contentToPixel(c.canvasToContent(480, 700).x, c.canvasToContent(480, 700).y);
     const SDL_Color a = splash.at(int(mid.x), int(mid.y)), b = choice.at(int(mid.x), int(mid.y));
     EXPECT_GT(std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b), 30) << w;
     EXPECT_NE(slurp(out / "events.jsonl").find("open_app"), std::string::npos) << w;

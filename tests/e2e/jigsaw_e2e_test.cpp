@@ -24,13 +24,13 @@
 #include "app/startup.h"
 #include "app/util/analytics.h"
 #include "app_support.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
-#include "engine/input/input.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 
 namespace {
 

@@ -16,17 +16,17 @@
 #include "app/scenes/puzzle.h"
 #include "app_support.h"
 #include "engine/app/app.h"
-#include "engine/app/displayconfig.h"
-#include "engine/core/runtime.h"
+#include "engine/core/folders.h"
 #include "engine/render/renderer.h"
-#include "engine/system/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::App;
 
-// Set while a test runs; the frame-end hook list is the program's, so it is added once.
+// Set while a test runs: what every frame of the harness runs after its step.
 std::function<void()>* gAfterFrame = nullptr;
 
 struct Device {
@@ -37,13 +37,6 @@ struct Device {
 class RedrawEndToEnd : public ::testing::TestWithParam<Device> {
  protected:
   void SetUp() override {
-    static bool hooked = false;
-    if (!hooked) {
-      engine::App::addFrameEndHook([] {
-        if (gAfterFrame) (*gAfterFrame)();
-      });
-      hooked = true;
-    }
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
@@ -58,6 +51,9 @@ class RedrawEndToEnd : public ::testing::TestWithParam<Device> {
     app = std::make_unique<App>(d.w, d.h, out + "/documents", out,
                                 std::string(FABULA_SOURCE_DIR) + "/assets");
     ASSERT_TRUE(app->started);
+    app->harness->frameWork().add([] {
+      if (gAfterFrame) (*gAfterFrame)();
+    });
     check = [this] { afterFrame(); };
     gAfterFrame = &check;
   }
@@ -78,7 +74,8 @@ class RedrawEndToEnd : public ::testing::TestWithParam<Device> {
     const auto& stage = *engine::runtime().scenes().stage();
     r.drawChanged(stage);
     const auto& areas = r.drawnAreas();
-    const bool whole = areas.size() == 1 && areas[0].w == r.pixelWidth() && areas[0].h == r.pixelHeight();
+    const bool whole =
+        areas.size() == 1 && areas[0].w == r.pixelWidth() && areas[0].h == r.pixelHeight();
     if (!areas.empty() && !whole) ++partial;
     if (++frame % 3 != 0 || mismatches > 0) return;
     const std::vector<uint32_t> incremental = r.canvasPixels();
@@ -90,9 +87,10 @@ class RedrawEndToEnd : public ::testing::TestWithParam<Device> {
       if (incremental[i] == full[i]) continue;
       ++mismatches;
       const int w = r.pixelWidth();
-      ADD_FAILURE() << "frame " << frame << " in scene " << app->scenes().getSceneName("current") << "/"
-                    << app->scenes().getSceneName("overlay") << ": pixel (" << i % w << ", " << i / w
-                    << ") is " << std::hex << incremental[i] << " drawn in part, " << full[i] << " in full";
+      ADD_FAILURE() << "frame " << frame << " in scene " << app->scenes().getSceneName("current")
+                    << "/" << app->scenes().getSceneName("overlay") << ": pixel (" << i % w << ", "
+                    << i / w << ") is " << std::hex << incremental[i] << " drawn in part, "
+                    << full[i] << " in full";
       app->shot("mismatch");
       return;
     }
@@ -124,14 +122,16 @@ TEST_P(RedrawEndToEnd, TheBoardFromTheSplashToTheFinish) {
   app->harness->wait(1300);
   auto popup = app->scene<fabula::ChooseLevelPopup>("chooselevelpopup");
   ASSERT_TRUE(popup);
-  const engine::Point k = App::canvasPoint(popup->sceneLayer()->getItemById("sliderbutton")->item->pDisplayGroup);
+  const engine::Point k =
+      App::canvasPoint(popup->sceneLayer()->getItemById("sliderbutton")->item->pDisplayGroup);
   app->harness->drag(k.x, k.y, k.x - 420, k.y, 400);  // the fewest pieces
-  const engine::Point play = App::canvasPoint(popup->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup);
+  const engine::Point play =
+      App::canvasPoint(popup->sceneLayer()->getItemById("playbutton")->item->pDisplayGroup);
   app->harness->tap(play.x, play.y);
   ASSERT_TRUE(app->runUntil(
       [&] {
         auto b = app->scene<fabula::PuzzleScene>("puzzle");
-        return b && settledOn("puzzle", "") && !b->pInputBlocked;
+        return b && settledOn("puzzle", "") && !b->inputBlocked();
       },
       8000));
   auto board = app->scene<fabula::PuzzleScene>("puzzle");
@@ -183,12 +183,14 @@ TEST_P(RedrawEndToEnd, TheBoardFromTheSplashToTheFinish) {
     const engine::Point from = finger;
     for (int i = 1; i <= 8; ++i) {
       const float f = i / 8.f;
-      app->touch(engine::TouchPhase::Moved, {from.x + (target.x - from.x) * f, from.y + (target.y - from.y) * f});
+      app->touch(engine::TouchPhase::Moved,
+                 {from.x + (target.x - from.x) * f, from.y + (target.y - from.y) * f});
     }
     app->touch(engine::TouchPhase::Ended, target);
     app->harness->wait(400);
   }
-  ASSERT_TRUE(app->runUntil([&] { return app->scenes().getSceneName("overlay") == "puzzlefinishedpopup"; }, 8000));
+  ASSERT_TRUE(app->runUntil(
+      [&] { return app->scenes().getSceneName("overlay") == "puzzlefinishedpopup"; }, 8000));
   app->harness->wait(2500);
 }
 
@@ -204,9 +206,13 @@ TEST_P(RedrawEndToEnd, ATaleSceneWithItsTextScrolledAndAPageSwipe) {
   app->harness->drag(480, 1130, 480, 1260, 400);
   app->harness->wait(800);
   app->harness->drag(800, 600, 200, 620, 300);
-  ASSERT_TRUE(app->runUntil([&] { return fabula::gBookManager->pCurrentScene == 2 && settledOn("bookscene", ""); }, 4000));
+  ASSERT_TRUE(app->runUntil(
+      [&] { return fabula::gBookManager->pCurrentScene == 2 && settledOn("bookscene", ""); },
+      4000));
   app->harness->drag(200, 600, 800, 620, 300);
-  ASSERT_TRUE(app->runUntil([&] { return fabula::gBookManager->pCurrentScene == 1 && settledOn("bookscene", ""); }, 4000));
+  ASSERT_TRUE(app->runUntil(
+      [&] { return fabula::gBookManager->pCurrentScene == 1 && settledOn("bookscene", ""); },
+      4000));
   app->harness->wait(1000);
 }
 

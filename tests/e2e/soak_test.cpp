@@ -19,14 +19,14 @@
 #include "app/scenes/puzzle.h"
 #include "app/startup.h"
 #include "app/util/xmlparser.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/launcher.h"
 #include "engine/system/photos.h"
 
@@ -84,21 +84,26 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
   engine::photos().setChooserCommand({});
   engine::photos().setCameraCommand({});
   engine::photos().setDeviceFolder((documents / "no-devices").string());
-  auto mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+  auto mixer =
+      std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
   engine::setMixer(mixer);
   out.started = fabula::startup(fabula::StartupOptions{.seed = seed});
 
   std::mt19937 rng(seed);
-  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+  };
   auto point = [&] {
-    return engine::displayConfig().canvasToContent(uniform(-20, kCanvasW + 20), uniform(-40, kCanvasH + 40));
+    return engine::displayConfig().canvasToContent(uniform(-20, kCanvasW + 20),
+                                                   uniform(-40, kCanvasH + 40));
   };
   auto& scenes = engine::runtime().scenes();
   int count = 0;
   std::string shown;
   auto frame = [&] {
     harness->frame();
-    const std::string screen = scenes.getSceneName("current") + "|" + scenes.getSceneName("overlay");
+    const std::string screen =
+        scenes.getSceneName("current") + "|" + scenes.getSceneName("overlay");
     ++out.screens[screen];
     // Drawing too, on every new screen and now and then: bad values reach the renderer only
     // when something is drawn (not on every frame, which would make the soak slow).
@@ -115,7 +120,9 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
     const engine::Rect& b = targets[rng() % targets.size()];
     return engine::Point{uniform(b.xMin, b.xMax), uniform(b.yMin, b.yMax)};
   };
-  auto canvasToContent = [](engine::Point c) { return engine::displayConfig().canvasToContent(c.x, c.y); };
+  auto canvasToContent = [](engine::Point c) {
+    return engine::displayConfig().canvasToContent(c.x, c.y);
+  };
   int frames = 0;
   // The tale runs go through more screens (and long narrations), so they get longer.
   const int budget = tale ? 2 * kFrames : kFrames;
@@ -131,7 +138,8 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
       frames += 2;
       continue;
     }
-    if (tale && scenes.getSceneName("overlay") == "readbookpopup" && !scenes.isTransitioning() && rng() % 8 == 0) {
+    if (tale && scenes.getSceneName("overlay") == "readbookpopup" && !scenes.isTransitioning() &&
+        rng() % 8 == 0) {
       static const char* kModes[] = {"autoplay", "readittome", "readbymyself"};
       if (auto c = centreOfNamed(scenes.stage(), kModes[rng() % 3])) {
         engine::input().touch(engine::TouchPhase::Began, c->x, c->y, 0);
@@ -143,7 +151,8 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
       }
     }
     // Now and then the level popup's play button, so the jigsaw runs reach the board.
-    if (!tale && scenes.getSceneName("overlay") == "chooselevelpopup" && !scenes.isTransitioning() && rng() % 8 == 0) {
+    if (!tale && scenes.getSceneName("overlay") == "chooselevelpopup" &&
+        !scenes.isTransitioning() && rng() % 8 == 0) {
       if (auto c = centreOfNamed(scenes.stage(), "playbutton")) {
         engine::input().touch(engine::TouchPhase::Began, c->x, c->y, 0);
         frame();
@@ -153,9 +162,11 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
         continue;
       }
     }
-    const bool reading = scenes.getSceneName("current") == "bookscene" || scenes.getSceneName("current") == "loading";
+    const bool reading = scenes.getSceneName("current") == "bookscene" ||
+                         scenes.getSceneName("current") == "loading";
     const bool last = fabula::gBookManager && !fabula::gBookManager->pScenes.empty() &&
-                      fabula::gBookManager->pCurrentScene == static_cast<int>(fabula::gBookManager->pScenes.size());
+                      fabula::gBookManager->pCurrentScene ==
+                          static_cast<int>(fabula::gBookManager->pScenes.size());
     if (tale && bare && reading && !last && rng() % 15 == 0) {
       fabula::gBookManager->gotoScene(fabula::gBookManager->pScenes.back().id);
       frame();
@@ -173,9 +184,11 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
     }
     // The jigsaw runs leave the picture book and the parents' and photo screens soon, so the
     // input keeps reaching the board.
-    const std::string above = scenes.getSceneName("overlay"), below = scenes.getSceneName("current");
-    const bool elsewhere = reading || below == "shop" || below == "parentsarea" || above == "readbookpopup" ||
-                           above == "browser" || above == "parentalgate" || above == "camerapopup";
+    const std::string above = scenes.getSceneName("overlay"),
+                      below = scenes.getSceneName("current");
+    const bool elsewhere = reading || below == "shop" || below == "parentsarea" ||
+                           above == "readbookpopup" || above == "browser" ||
+                           above == "parentalgate" || above == "camerapopup";
     if (!tale && elsewhere && rng() % 3 == 0) {
       engine::input().key("back");
       frame();
@@ -183,7 +196,8 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
       continue;
     }
     auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(scenes.getScene("puzzle"));
-    if (rng() % 3 == 0 && board && scenes.getSceneName("current") == "puzzle" && scenes.getSceneName("overlay").empty()) {
+    if (rng() % 3 == 0 && board && scenes.getSceneName("current") == "puzzle" &&
+        scenes.getSceneName("overlay").empty()) {
       std::vector<fabula::PuzzleScene::PieceView> loose;
       for (const auto& v : board->testPieces())
         if (!v.placed && (!v.inTray || v.visibleInTray)) loose.push_back(v);
@@ -235,10 +249,12 @@ SoakResult soak(uint32_t seed, int deviceW, int deviceH, const fs::path& documen
         }
         frame();
         const float f = static_cast<float>(i) / steps;
-        engine::input().touch(engine::TouchPhase::Moved, a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 0);
+        engine::input().touch(engine::TouchPhase::Moved, a.x + (b.x - a.x) * f,
+                              a.y + (b.y - a.y) * f, 0);
       }
       frame();
-      engine::input().touch(kind < 72 ? engine::TouchPhase::Ended : engine::TouchPhase::Cancelled, b.x, b.y, 0);
+      engine::input().touch(kind < 72 ? engine::TouchPhase::Ended : engine::TouchPhase::Cancelled,
+                            b.x, b.y, 0);
       frame();
       frames += steps + 2;
     } else if (kind < 80) {  // the back key
@@ -266,14 +282,17 @@ struct SoakCase {
   bool tale = false;
 };
 
-void PrintTo(const SoakCase& c, std::ostream* os) { *os << "seed " << c.seed << " on " << c.w << "x" << c.h; }
+void PrintTo(const SoakCase& c, std::ostream* os) {
+  *os << "seed " << c.seed << " on " << c.w << "x" << c.h;
+}
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, RandomInputOverEveryScreenNeverBreaksTheAppOrItsFiles) {
   const auto [seed, w, h, tale] = GetParam();
   const fs::path documents =
-      fs::path(FABULA_TEST_OUT) / ("soak-" + std::to_string(seed) + "-" + std::to_string(w) + "x" + std::to_string(h));
+      fs::path(FABULA_TEST_OUT) /
+      ("soak-" + std::to_string(seed) + "-" + std::to_string(w) + "x" + std::to_string(h));
   fs::remove_all(documents);
   fs::create_directories(documents);
   const SoakResult r = soak(seed, w, h, documents, tale);
@@ -284,7 +303,8 @@ TEST_P(Soak, RandomInputOverEveryScreenNeverBreaksTheAppOrItsFiles) {
   // The input must reach the board through the choice screen and the level popup, or the
   // soak tests little.
   const std::vector<std::string> expected =
-      tale ? std::vector<std::string>{"choosepuzzle|readbookpopup", "bookscene|", "bookscene|finishtalepopup"}
+      tale ? std::vector<std::string>{"choosepuzzle|readbookpopup", "bookscene|",
+                                      "bookscene|finishtalepopup"}
            : std::vector<std::string>{"choosepuzzle|", "choosepuzzle|chooselevelpopup", "puzzle|"};
   for (const auto& screen : expected)
     EXPECT_TRUE(r.screens.count(screen)) << screen << " never shown; screens:" << visited;
@@ -308,17 +328,20 @@ TEST_P(Soak, RandomInputOverEveryScreenNeverBreaksTheAppOrItsFiles) {
     EXPECT_TRUE(doc.is_object()) << *text;
   }
   for (const auto& e : fs::directory_iterator(documents))
-    EXPECT_NE(e.path().filename().string().front(), '.') << "a half-written file left behind: " << e.path();
+    EXPECT_NE(e.path().filename().string().front(), '.')
+        << "a half-written file left behind: " << e.path();
 }
 
 // A phone, a tablet (the screens turn to landscape there) and a tall phone.
 INSTANTIATE_TEST_SUITE_P(Seeds, Soak,
-                         ::testing::Values(SoakCase{1, 750, 1334}, SoakCase{2, 750, 1334}, SoakCase{6, 1536, 2048},
-                                           SoakCase{14, 1125, 2436}, SoakCase{3, 750, 1334, true},
+                         ::testing::Values(SoakCase{1, 750, 1334}, SoakCase{2, 750, 1334},
+                                           SoakCase{6, 1536, 2048}, SoakCase{14, 1125, 2436},
+                                           SoakCase{3, 750, 1334, true},
                                            SoakCase{5, 1125, 2436, true}),
                          [](const ::testing::TestParamInfo<SoakCase>& i) {
-                           return std::string(i.param.tale ? "tale_" : "") + "seed" + std::to_string(i.param.seed) +
-                                  "_" + std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                           return std::string(i.param.tale ? "tale_" : "") + "seed" +
+                                  std::to_string(i.param.seed) + "_" + std::to_string(i.param.w) +
+                                  "x" + std::to_string(i.param.h);
                          });
 
 }  // namespace

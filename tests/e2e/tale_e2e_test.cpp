@@ -217,7 +217,8 @@ TEST_F(TaleEndToEnd, EveryTaleSceneIsDrawnOnThreeScreenShapes) {
     const int scenes = static_cast<int>(fabula::gBookManager->pScenes.size());
     for (int k = 1; k <= scenes; ++k) {
       fabula::gBookManager->gotoScene(fabula::gBookManager->pScenes[k - 1].id);
-      ASSERT_TRUE(app->runUntil([&] { return scene() == k && current() == "bookscene" && settled(); }, 4000));
+      ASSERT_TRUE(app->runUntil(
+          [&] { return scene() == k && current() == "bookscene" && settled(); }, 4000));
       app->harness->wait(6000);
       char name[64];
       std::snprintf(name, sizeof name, "%s_scene%02d", device.c_str(), k);

@@ -12,11 +12,11 @@
 #include "app/core/userdata/puzzlesdata.h"
 #include "app/globals.h"
 #include "app/util/localize.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 
 namespace testsupport {
 

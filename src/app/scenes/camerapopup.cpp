@@ -6,12 +6,12 @@
 
 #include "app/scenes/puzzlecreator.h"
 #include "app/scenes/scenenames.h"
-#include "engine/runtime/displayconfig.h"
+#include "engine/core/folders.h"
 #include "engine/core/lifetime.h"
 #include "engine/core/log.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
 #include "engine/system/alerts.h"
-#include "engine/core/folders.h"
 #include "engine/system/photoloader.h"
 
 namespace fabula {

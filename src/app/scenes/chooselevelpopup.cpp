@@ -187,7 +187,8 @@ void ChooseLevelPopup::startPuzzle() {
                       Analytics::startPuzzleParams(grid.rows, grid.columns, pPuzzleId == "custom"));
   hide([params] {
     engine::runtime().scenes().gotoScene(
-        scenename::kPuzzleCreator, engine::SceneOptions{.effect = "", .time = kCutterTime, .params = params});
+        scenename::kPuzzleCreator,
+        engine::SceneOptions{.effect = "", .time = kCutterTime, .params = params});
   });
 }
 

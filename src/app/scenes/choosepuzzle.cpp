@@ -12,10 +12,10 @@
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
-#include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
-#include "engine/render/texture.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 namespace {
@@ -165,7 +165,8 @@ void ChoosePuzzle::choosePuzzle(int puzzleId) {
 void ChoosePuzzle::onCustomPuzzle() {
   Analytics::logEvent(events::kCustomPuzzleButton);
   engine::runtime().scenes().showOverlay(
-      scenename::kCameraPopup, engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
+      scenename::kCameraPopup,
+      engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
 }
 
 void ChoosePuzzle::gotoParentsArea() {
@@ -183,7 +184,8 @@ void ChoosePuzzle::gotoParentsArea() {
 
 void ChoosePuzzle::readBook() {
   engine::runtime().scenes().showOverlay(
-      scenename::kReadBookPopup, engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
+      scenename::kReadBookPopup,
+      engine::SceneOptions{.effect = "fade", .time = 200, .isModal = true});
 }
 
 }  // namespace fabula

@@ -6,9 +6,9 @@
 #include "app/scenes/popuppanel.h"
 #include "app/util/appsound.h"
 #include "app/util/localize.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
 
 namespace fabula {

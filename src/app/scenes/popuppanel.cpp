@@ -5,11 +5,11 @@
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
 #include "app/scenes/popupplacement.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/audio/mixer.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "engine/tween/tween.h"
 
 namespace fabula {

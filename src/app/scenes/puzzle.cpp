@@ -1,5 +1,4 @@
 // The puzzle board and the play of its pieces; see puzzle.h.
-#include "app/scenes/scenenames.h"
 #include "app/scenes/puzzle.h"
 
 #include <algorithm>
@@ -12,18 +11,19 @@
 #include "app/core/userdata/puzzlesdata.h"
 #include "app/globals.h"
 #include "app/scenes/popuppanel.h"
+#include "app/scenes/scenenames.h"
 #include "app/scenes/screenedge.h"
 #include "app/scenes/starsgenerator.h"
 #include "app/scenes/talelink.h"
-#include "app/util/localize.h"
 #include "app/util/boundednumber.h"
+#include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
-#include "engine/runtime/displayconfig.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/display/mask.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
-#include "engine/core/folders.h"
 #include "engine/tween/ease.h"
 
 namespace fabula {
@@ -47,8 +47,8 @@ engine::ImagePtr maskedPiece(const engine::ImagePtr& piece, const std::string& m
 }
 
 int levelFromLayoutName(const std::string& name) {
-  static const char* const kNames[] = {"layout2x2.xml", "layout3x3.xml", "layout4x4.xml", "layout4x6.xml",
-                                       "layout5x7.xml"};
+  static const char* const kNames[] = {"layout2x2.xml", "layout3x3.xml", "layout4x4.xml",
+                                       "layout4x6.xml", "layout5x7.xml"};
   for (int i = 0; i < 5; ++i)
     if (name == kNames[i]) return i + 1;
   return 0;
@@ -86,7 +86,8 @@ void PuzzleScene::create(const engine::SceneParams& params) {
     gCodeAnimationsManager->init();
     for (int i = 1; i <= 7; ++i)
       if (auto cloud = item("cloud" + std::to_string(i)); cloud && cloud->pDisplayGroup)
-        gCodeAnimationsManager->addAnimation(cloud->pDisplayGroup, "float", std::vector<double>{1, 1, 1, 2});
+        gCodeAnimationsManager->addAnimation(cloud->pDisplayGroup, "float",
+                                             std::vector<double>{1, 1, 1, 2});
   }
 
   pBoardGroup = engine::Group::create();
@@ -102,8 +103,8 @@ void PuzzleScene::create(const engine::SceneParams& params) {
 
   if (!pLayout || pLayout->name != pLayoutName) pLayout = readLayoutFile(pLayoutName);
   if (!pLayout)
-    engine::log("[Puzzle] - Error: layout file missing or unreadable: " + std::string(kLayoutsPath) +
-                pLayoutName);
+    engine::log("[Puzzle] - Error: layout file missing or unreadable: " +
+                std::string(kLayoutsPath) + pLayoutName);
   else
     preparePuzzle();
 
@@ -161,7 +162,9 @@ void PuzzleScene::create(const engine::SceneParams& params) {
       [this, alive](const engine::Event& e) {
         if (alive.expired() || e.get("keyName") != "back") return false;
         auto& scenes = engine::runtime().scenes();
-        if (scenes.getSceneName("current") != sceneName() || !scenes.getSceneName("overlay").empty()) return false;
+        if (scenes.getSceneName("current") != sceneName() ||
+            !scenes.getSceneName("overlay").empty())
+          return false;
         playTapSound();
         onBackButton();
         return true;
@@ -187,8 +190,10 @@ void PuzzleScene::nextPuzzle() {
   if (!pHasPuzzle) return;
   const ReadingFile reading(std::string(kLayoutsPath) + pLayoutName);
   pOutline = std::make_shared<ImageItem>();
-  auto outline = pOutline->build("outlines", pLayout->outline, kLayoutsPath, engine::Folder::Resource, nullptr);
-  outline->setPosition(static_cast<float>(pLayout->outlineLeft), static_cast<float>(pLayout->outlineTop));
+  auto outline = pOutline->build("outlines", pLayout->outline, kLayoutsPath,
+                                 engine::Folder::Resource, nullptr);
+  outline->setPosition(static_cast<float>(pLayout->outlineLeft),
+                       static_cast<float>(pLayout->outlineTop));
   outline->setAlpha(static_cast<float>(kOutlineAlpha));
   outline->setHitTestable(false);
   pBoardGroup->insert(outline);
@@ -210,9 +215,10 @@ void PuzzleScene::nextPuzzle() {
     const std::string tale = gConfig ? gConfig->pTaleId : std::string();
     const std::string file = "library/" + tale + "/page" + pPuzzleId + ".jpg";
     // The cutter has already reported a missing illustration; the reference then stays empty.
-    pReference = engine::fileExists(engine::folders().path(engine::Folder::Resource, file))
-                     ? engine::Image::create(file, static_cast<float>(ow), static_cast<float>(oh))
-                     : engine::Image::fromTexture(nullptr, static_cast<float>(ow), static_cast<float>(oh));
+    pReference =
+        engine::fileExists(engine::folders().path(engine::Folder::Resource, file))
+            ? engine::Image::create(file, static_cast<float>(ow), static_cast<float>(oh))
+            : engine::Image::fromTexture(nullptr, static_cast<float>(ow), static_cast<float>(oh));
   }
   pReference->name = "reference";
   pReference->setHitTestable(false);
@@ -243,8 +249,8 @@ void PuzzleScene::nextPuzzleStep2() {
   const int rows = pLayout->rows, columns = pLayout->columns;
   const int n = static_cast<int>(pLayout->pieces.size());
   if (n != rows * columns)
-    engine::log("[Puzzle] - Error: " + pLayoutName + " has " + std::to_string(n) + " pieces for a " +
-                std::to_string(columns) + "x" + std::to_string(rows) + " grid");
+    engine::log("[Puzzle] - Error: " + pLayoutName + " has " + std::to_string(n) +
+                " pieces for a " + std::to_string(columns) + "x" + std::to_string(rows) + " grid");
   if (static_cast<int>(pPieceImages.size()) < n)
     engine::log("[Puzzle] - Error: " + std::to_string(pPieceImages.size()) + " piece images for " +
                 std::to_string(n) + " pieces of " + pLayoutName);
@@ -257,7 +263,8 @@ void PuzzleScene::nextPuzzleStep2() {
     // The cutter has shaped the pieces by their masks already.
     piece->image = pPieceImages[static_cast<size_t>(i - 1)];
     piece->image->name = "piece" + std::to_string(i);
-    piece->image->setScale(static_cast<float>(pTrayScale * kFullScale), static_cast<float>(pTrayScale * kFullScale));
+    piece->image->setScale(static_cast<float>(pTrayScale * kFullScale),
+                           static_cast<float>(pTrayScale * kFullScale));
     piece->pId = i;
     // The box that decides "dropped over the tray" is sized in canvas units: in device pixels it
     // grows with the screen's density, and on a large tablet it reaches the tray from a home.
@@ -282,8 +289,8 @@ void PuzzleScene::nextPuzzleStep2() {
   for (int k = 1; k <= static_cast<int>(order.size()); ++k) {
     const int p = order[k - 1];
     if (p < 1 || p > count) continue;
-    pPiecesList[p - 1]->image->setPosition(static_cast<float>((k - 1) * pSlotPitch + pSlotPitch / 2),
-                                           pTrayRect.height() / 2);
+    pPiecesList[p - 1]->image->setPosition(
+        static_cast<float>((k - 1) * pSlotPitch + pSlotPitch / 2), pTrayRect.height() / 2);
   }
   if (pBoxOverlay) pBoxOverlay->toFront();
   pInputBlocked = false;
@@ -318,8 +325,9 @@ std::vector<PiecePtr> PuzzleScene::getSortedScrollItems() const {
   const engine::Group* content = pTray->content().get();
   for (const auto& p : pPiecesList)
     if (p->image->parent() == content) items.push_back(p);
-  std::stable_sort(items.begin(), items.end(),
-                   [](const PiecePtr& a, const PiecePtr& b) { return a->image->x() < b->image->x(); });
+  std::stable_sort(items.begin(), items.end(), [](const PiecePtr& a, const PiecePtr& b) {
+    return a->image->x() < b->image->x();
+  });
   return items;
 }
 
@@ -440,7 +448,9 @@ void PuzzleScene::onRestartButton() {
   engine::runtime().scenes().showOverlay(scenename::kChooseLevelPopup, std::move(opts));
 }
 
-std::optional<std::string> PuzzleScene::taleSceneId() const { return taleSceneIdForPuzzle(pPuzzleId); }
+std::optional<std::string> PuzzleScene::taleSceneId() const {
+  return taleSceneIdForPuzzle(pPuzzleId);
+}
 
 void PuzzleScene::onBookButton() {
   // Leaving now would cancel the last snap, and with it the stored level.
@@ -550,8 +560,10 @@ void PuzzleScene::checkSnapPoints(int pieceId) {
 
 void PuzzleScene::checkSnapPoints(const PiecePtr& piece) {
   const double reach = piece->image->width() * kFullScale / 2;
-  const BoardModel::Drop drop = pBoard.drop(piece->pId, piece->image->x(), piece->image->y(), reach);
-  if (drop.outcome == BoardModel::Outcome::Missed || drop.outcome == BoardModel::Outcome::Blocked) return;
+  const BoardModel::Drop drop =
+      pBoard.drop(piece->pId, piece->image->x(), piece->image->y(), reach);
+  if (drop.outcome == BoardModel::Outcome::Missed || drop.outcome == BoardModel::Outcome::Blocked)
+    return;
   const BoardModel::Home& snap = pBoard.homes()[static_cast<size_t>(drop.home - 1)];
   engine::TweenProps props;
   props.x = snap.x;

@@ -1,24 +1,24 @@
 // The piece cutter; see puzzlecreator.h.
-#include "app/scenes/scenenames.h"
 #include "app/scenes/puzzlecreator.h"
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
+#include "app/scenes/scenenames.h"
 #include "app/util/xmlparser.h"
-#include "engine/display/mask.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
+#include "engine/display/mask.h"
 #include "engine/display/shapes.h"
 #include "engine/render/capture.h"
 #include "engine/render/renderer.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 
@@ -191,9 +191,11 @@ std::optional<FrameSource> illustrationSource(const engine::Image& illustration,
   if (fw * 2 < sw || fh * 2 < sh) return std::nullopt;
   std::vector<uint8_t> probe(static_cast<size_t>(sw) * 4);
   if (engine::readPixelRow(*texture, 0, 0, sw, probe.data())) {
-    return FrameSource([texture](int y, int x, int count,
-                                 uint8_t* out) { engine::readPixelRow(*texture, y, x, count, out); },
-                       sw, sh, fw, fh);
+    return FrameSource(
+        [texture](int y, int x, int count, uint8_t* out) {
+          engine::readPixelRow(*texture, y, x, count, out);
+        },
+        sw, sh, fw, fh);
   }
   // A form only a whole read converts.
   auto whole = engine::readPixels(*texture);
@@ -328,7 +330,8 @@ PieceList cutPieces(const LayoutFile& layout, const engine::DisplayObject& pictu
     auto image = engine::Image::fromTexture(texture);
     if (!shaped && masks[i].mask) {
       // Captured on its own: its pixels are shaped the way any picture's are.
-      if (auto masked = engine::applyMask(*texture, *masks[i].mask, image->width(), image->height()))
+      if (auto masked =
+              engine::applyMask(*texture, *masks[i].mask, image->width(), image->height()))
         image = engine::Image::fromTexture(masked, image->width(), image->height());
     } else if (!masks[i].mask && !masks[i].problem.empty()) {
       // Without its mask the piece stays rectangular.
@@ -380,10 +383,10 @@ void PuzzleCreator::createPuzzle() {
   auto frame = engine::Group::create();
   view->insert(frame);
   auto picture = drawPuzzlePicture(pPuzzleId, frame);
-  pPieces = cutPieces(
-      *pLayout, *frame,
-      pPuzzleId == "custom" ? nullptr : dynamic_cast<const engine::Image*>(picture.get()),
-      masks.take());
+  pPieces =
+      cutPieces(*pLayout, *frame,
+                pPuzzleId == "custom" ? nullptr : dynamic_cast<const engine::Image*>(picture.get()),
+                masks.take());
   frame->removeSelf();
 }
 

@@ -1,9 +1,9 @@
 // The puzzle finished popup; see puzzlefinishedpopup.h.
-#include "app/scenes/scenenames.h"
 #include "app/scenes/puzzlefinishedpopup.h"
 
 #include "app/core/booksystem/scenelayer.h"
 #include "app/globals.h"
+#include "app/scenes/scenenames.h"
 #include "app/scenes/talelink.h"
 #include "app/util/analytics.h"
 #include "app/util/tablehelper.h"
@@ -17,8 +17,8 @@ constexpr int kMusicChannel = 1;
 }
 
 PuzzleFinishedPopup::PuzzleFinishedPopup()
-    : PopupPanel(PopupPanelOptions{"resource/common/puzzlefinishedpopup.xml", "resource/common/", "dragonanimation",
-                                   true, true, true}) {}
+    : PopupPanel(PopupPanelOptions{"resource/common/puzzlefinishedpopup.xml", "resource/common/",
+                                   "dragonanimation", true, true, true}) {}
 
 void PuzzleFinishedPopup::buildControls(const engine::SceneParams& params) {
   pPuzzleId = params.has("puzzleId") ? params.text("puzzleId") : "1";
@@ -33,7 +33,8 @@ void PuzzleFinishedPopup::buildControls(const engine::SceneParams& params) {
   if (pPuzzleId == "custom") {
     if (book && book->pDisplayGroup) book->pDisplayGroup->setVisible(false);
     if (auto restart = item("restartbutton"); restart && restart->pDisplayGroup)
-      restart->pDisplayGroup->setX(restart->pDisplayGroup->x() - static_cast<float>(kCustomRestartShift));
+      restart->pDisplayGroup->setX(restart->pDisplayGroup->x() -
+                                   static_cast<float>(kCustomRestartShift));
   } else {
     if (pSceneLayer) {
       const auto& layer = pSceneLayer->getDisplayGroup();
@@ -41,9 +42,11 @@ void PuzzleFinishedPopup::buildControls(const engine::SceneParams& params) {
         auto star = std::make_shared<VictoryStar>();
         star->image = engine::Image::create("resource/common/victorystar.png", 96, 93);
         star->image->name = "victorystar" + std::to_string(i);
-        const float x = static_cast<float>(kStarX + kStarPitch * (i - 1)), y = static_cast<float>(kStarY);
+        const float x = static_cast<float>(kStarX + kStarPitch * (i - 1)),
+                    y = static_cast<float>(kStarY);
         star->image->setPosition(x, y);
-        star->image->setScale(static_cast<float>(kStarStartScale), static_cast<float>(kStarStartScale));
+        star->image->setScale(static_cast<float>(kStarStartScale),
+                              static_cast<float>(kStarStartScale));
         star->image->setAlpha(0);
         star->image->setHitTestable(false);
         layer->insert(star->image);

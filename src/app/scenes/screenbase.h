@@ -22,7 +22,8 @@ class ScreenBase : public engine::Scene {
   // Builds the screen from `file` (in the resource folder) with the given resources path,
   // into `into` (the view when null). False, after the console line, when the file is
   // missing or unreadable: the screen then stays empty.
-  bool buildFromFile(const std::string& file, const std::string& resourcesPath, engine::GroupPtr into = nullptr);
+  bool buildFromFile(const std::string& file, const std::string& resourcesPath,
+                     engine::GroupPtr into = nullptr);
   // Attaches a tap handler to the control: it plays the "tap" sound, runs the handler and
   // reports the tap as handled. False when the layer has no such control.
   bool onTap(const std::string& id, std::function<void()> handler);

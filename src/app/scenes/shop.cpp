@@ -10,8 +10,8 @@
 #include "app/util/appsettings.h"
 #include "app/util/appsound.h"
 #include "app/util/localize.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
 #include "engine/system/launcher.h"
 
@@ -130,8 +130,8 @@ void Shop::onGetBanners(const engine::net::Response& response) {
   for (const ShopBanner& banner : banners) {
     engine::net::loadRemoteImage(
         banner.imageUrl, banner.fileName(),
-        [this, banner](const engine::net::RemoteImage& r) { onBannerLoaded(r, banner); }, pVisit.weak(),
-        limits);
+        [this, banner](const engine::net::RemoteImage& r) { onBannerLoaded(r, banner); },
+        pVisit.weak(), limits);
   }
 }
 

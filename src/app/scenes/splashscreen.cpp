@@ -4,8 +4,8 @@
 #include "app/scenes/popuppanel.h"
 #include "app/scenes/scenenames.h"
 #include "app/util/appsound.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/display/shapes.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
 
 namespace fabula {

@@ -41,20 +41,27 @@ void Analytics::reset() {
   state().sink.reset();
 }
 
-EventParams Analytics::openAppParams(const std::string& language) { return {{"language", language}}; }
+EventParams Analytics::openAppParams(const std::string& language) {
+  return {{"language", language}};
+}
 
-EventParams Analytics::startReadingParams(const std::string& taleMode, const std::string& textLanguage,
+EventParams Analytics::startReadingParams(const std::string& taleMode,
+                                          const std::string& textLanguage,
                                           const std::string& voiceLanguage) {
-  return {{"tale_mode", taleMode},
-          {"text_language", textLanguage},
-          {"voice_language", voiceLanguage},
-          {"language_mode", voiceLanguage == textLanguage ? "same_languages" : "different_languages"}};
+  return {
+      {"tale_mode", taleMode},
+      {"text_language", textLanguage},
+      {"voice_language", voiceLanguage},
+      {"language_mode", voiceLanguage == textLanguage ? "same_languages" : "different_languages"}};
 }
 
 EventParams Analytics::startPuzzleParams(int rows, int columns, bool isCustom) {
-  return {{"level", std::to_string(rows) + "x" + std::to_string(columns)}, {"is_custom", isCustom ? "true" : "false"}};
+  return {{"level", std::to_string(rows) + "x" + std::to_string(columns)},
+          {"is_custom", isCustom ? "true" : "false"}};
 }
 
-EventParams Analytics::bannerParams(const std::string& bannerId) { return {{"bannerId", bannerId}}; }
+EventParams Analytics::bannerParams(const std::string& bannerId) {
+  return {{"bannerId", bannerId}};
+}
 
 }  // namespace fabula

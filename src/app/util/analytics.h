@@ -49,7 +49,9 @@ class LocalUsageSink : public UsageEventSink {
  public:
   explicit LocalUsageSink(std::string path = {}) : pLog(std::move(path)) {}
   void start(const std::string& key) override { pLog.start(key); }
-  void logEvent(std::string_view name, const EventParams* params) override { pLog.logEvent(name, params); }
+  void logEvent(std::string_view name, const EventParams* params) override {
+    pLog.logEvent(name, params);
+  }
   std::string path() const { return pLog.path(); }
 
  private:
@@ -61,14 +63,16 @@ class Analytics {
   // Starts the service only when the platform reports its name as "Android".
   static void init(std::string_view platformName, const std::string& analyticsKey);
   static bool isStarted();
-  static void logEvent(std::string_view name, const std::optional<EventParams>& params = std::nullopt);
+  static void logEvent(std::string_view name,
+                       const std::optional<EventParams>& params = std::nullopt);
   // Replaces the sink (tests, the headless runner). Null restores the default file sink.
   static void setSink(std::shared_ptr<UsageEventSink> sink);
   static void reset();  // forgets the start, for tests
 
   // The parameter records of the events that have them.
   static EventParams openAppParams(const std::string& language);
-  static EventParams startReadingParams(const std::string& taleMode, const std::string& textLanguage,
+  static EventParams startReadingParams(const std::string& taleMode,
+                                        const std::string& textLanguage,
                                         const std::string& voiceLanguage);
   // The level is written as rows "x" columns: 6 rows and 4 columns give "6x4".
   static EventParams startPuzzleParams(int rows, int columns, bool isCustom);

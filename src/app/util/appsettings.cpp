@@ -3,8 +3,8 @@
 
 #include <sstream>
 
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 namespace fabula {
 namespace {

@@ -47,12 +47,14 @@ std::string Localize::t(const std::string& key, const std::optional<std::string>
   auto entry = pStrings.find(key);
   if (entry == pStrings.end()) return key;
   const auto& texts = entry->second;
-  if (auto it = texts.find(language.value_or(pCurrentLanguage)); it != texts.end()) return it->second;
+  if (auto it = texts.find(language.value_or(pCurrentLanguage)); it != texts.end())
+    return it->second;
   if (auto it = texts.find(pDefaultLanguage); it != texts.end()) return it->second;
   return key;
 }
 
-std::string Localize::getTranslationFromXML(const XmlNode& element, const std::optional<std::string>& language) const {
+std::string Localize::getTranslationFromXML(const XmlNode& element,
+                                            const std::optional<std::string>& language) const {
   auto group = element.child("translation");
   if (group.size() == 1) return group.first()->value().value_or("");
   std::map<std::string, std::string, std::less<>> texts;

@@ -28,10 +28,11 @@ class Localize {
 
   // The key's text in the language (the current one when not given), falling back to the
   // default language and then to the key itself.
-  std::string t(const std::string& key, const std::optional<std::string>& language = std::nullopt) const;
+  std::string t(const std::string& key,
+                const std::optional<std::string>& language = std::nullopt) const;
   // The text of an element's translation children for the language.
-  std::string getTranslationFromXML(const XmlNode& element,
-                                    const std::optional<std::string>& language = std::nullopt) const;
+  std::string getTranslationFromXML(
+      const XmlNode& element, const std::optional<std::string>& language = std::nullopt) const;
 
   std::string pCurrentLanguage;
   std::string pDefaultLanguage = "en";

@@ -20,8 +20,8 @@ ParticleEmitterPtr newEmitter(const std::string& fileName, engine::Folder folder
     return nullptr;
   }
   const auto slash = path.find_last_of('/');
-  auto emitter = engine::Emitter::fromJsonText(*bytes, slash == std::string::npos ? "" : path.substr(0, slash),
-                                               fileName);
+  auto emitter = engine::Emitter::fromJsonText(
+      *bytes, slash == std::string::npos ? "" : path.substr(0, slash), fileName);
   // The engine starts an emitter at once, as the editors preview it; ours wait for their moment.
   if (emitter) emitter->stop();
   return emitter;

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/particles/emitter.h"
 #include "engine/core/folders.h"
+#include "engine/particles/emitter.h"
 
 namespace fabula {
 
@@ -15,6 +15,7 @@ using ParticleEmitterPtr = engine::EmitterPtr;
 // Reads the whole file (from the resource folder unless told otherwise), decodes it and
 // returns a stopped emitter, positioned by its owner. A missing or undecodable file prints one
 // line and gives nothing.
-ParticleEmitterPtr newEmitter(const std::string& fileName, engine::Folder folder = engine::Folder::Resource);
+ParticleEmitterPtr newEmitter(const std::string& fileName,
+                              engine::Folder folder = engine::Folder::Resource);
 
 }  // namespace fabula

@@ -38,7 +38,8 @@ RGB hex2rgb(std::string_view colour) {
     if (c != '#') digits += c;
   int v[6];
   bool ok = digits.size() >= 6;
-  for (int i = 0; ok && i < 6; ++i) ok = (v[i] = hexValue(digits[static_cast<std::size_t>(i)])) >= 0;
+  for (int i = 0; ok && i < 6; ++i)
+    ok = (v[i] = hexValue(digits[static_cast<std::size_t>(i)])) >= 0;
   if (!ok) {
     engine::log("[Table Helper] - Error: not a colour: \"" + std::string(colour) + "\"");
     return {};
@@ -63,11 +64,13 @@ void playMainMusic() { playMusic("mainmusic", 0.3); }
 
 void playFinishPuzzleMusic() { playMusic("finishpuzzlemusic", 0.5); }
 
-std::optional<std::vector<std::string>> TableHelper::explode(std::string_view delimiter, std::string_view text) const {
+std::optional<std::vector<std::string>> TableHelper::explode(std::string_view delimiter,
+                                                             std::string_view text) const {
   if (delimiter.empty()) return std::nullopt;
   std::vector<std::string> pieces;
   std::size_t start = 0;
-  for (std::size_t at; (at = text.find(delimiter, start)) != std::string_view::npos; start = at + delimiter.size())
+  for (std::size_t at; (at = text.find(delimiter, start)) != std::string_view::npos;
+       start = at + delimiter.size())
     pieces.emplace_back(text.substr(start, at - start));
   pieces.emplace_back(text.substr(start));
   return pieces;

@@ -32,7 +32,8 @@ class TableHelper {
  public:
   // Cuts the text at every occurrence of the delimiter, taken literally; empty pieces are
   // kept. Nothing for an empty delimiter.
-  std::optional<std::vector<std::string>> explode(std::string_view delimiter, std::string_view text) const;
+  std::optional<std::vector<std::string>> explode(std::string_view delimiter,
+                                                  std::string_view text) const;
   // A uniformly random order of 1..n, drawn from the app's generator.
   std::vector<int> unsortedTable(int n) const;
 };

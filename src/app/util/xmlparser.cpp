@@ -14,11 +14,17 @@ namespace fabula {
 namespace {
 
 // The C locale's classes, written out so that the process locale never changes a result.
-bool isAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAlnum(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 bool isElementNameChar(unsigned char c) { return isAlnum(c) || c == '_' || c == ':'; }
-bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 bool isPunct(unsigned char c) { return c >= 0x21 && c <= 0x7e && !isAlnum(c); }
-bool isHexDigit(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool isBlank(std::string_view s) {
@@ -272,9 +278,11 @@ XmlParseResult XMLParser::ParseXmlText(std::string_view xmlText) const {
     } else {
       XmlNodePtr closed = std::move(stack.back());
       stack.pop_back();
-      if (stack.empty()) return {nullptr, "XmlParser: nothing to close with " + std::string(tag->name)};
+      if (stack.empty())
+        return {nullptr, "XmlParser: nothing to close with " + std::string(tag->name)};
       if (closed->name() != tag->name)
-        return {nullptr, "XmlParser: trying to close " + closed->name() + " with " + std::string(tag->name)};
+        return {nullptr,
+                "XmlParser: trying to close " + closed->name() + " with " + std::string(tag->name)};
       closed->setValue(std::move(texts.back()));
       texts.pop_back();
       stack.back()->addChild(std::move(closed));
@@ -322,7 +330,8 @@ void XMLParser::ParseArgs(XmlNode& node, std::string_view args) const {
       i = skipTo;
       continue;
     }
-    node.addProperty(std::string(args.substr(i, nameEnd - i)), FromXmlString(args.substr(valueStart, close - valueStart)));
+    node.addProperty(std::string(args.substr(i, nameEnd - i)),
+                     FromXmlString(args.substr(valueStart, close - valueStart)));
     i = close + 1;
   }
 }
@@ -381,11 +390,13 @@ bool XMLParser::saveFile(std::string_view text, const std::string& fileName, Fol
   return engine::writeFileAtomic(engine::folders().path(folder, fileName), text);
 }
 
-void XMLParser::saveXMLToFile(const XmlNode& node, const std::string& fileName, Folder folder) const {
+void XMLParser::saveXMLToFile(const XmlNode& node, const std::string& fileName,
+                              Folder folder) const {
   saveFile(toString(node), fileName, folder);
 }
 
-std::string XMLParser::toString(const XmlNode& node, std::optional<std::string> text, int depth) const {
+std::string XMLParser::toString(const XmlNode& node, std::optional<std::string> text,
+                                int depth) const {
   std::string out = text ? std::move(*text) : std::string(kHeaderLine) + "\n";
   // Written with a stack of our own, not by recursion: a document thousands of levels deep
   // (outside input can be) must not exhaust the call stack.
@@ -419,7 +430,8 @@ std::optional<double> toNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::string_view body = text;
   bool negative = false;
-  if (body.front() == '-' || body.front() == '+') negative = body.front() == '-', body.remove_prefix(1);
+  if (body.front() == '-' || body.front() == '+')
+    negative = body.front() == '-', body.remove_prefix(1);
   if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
     double v = 0;
     for (unsigned char c : body.substr(2)) {

@@ -125,11 +125,14 @@ class XMLParser {
   // Same without printing anything: the caller reports the reason in its own words.
   XmlParseResult readFile(const std::string& fileName, Folder folder = Folder::Resource) const;
   // Writes the text, replacing the file as a whole; prints the reason and returns false on failure.
-  bool saveFile(std::string_view text, const std::string& fileName, Folder folder = Folder::Documents) const;
-  void saveXMLToFile(const XmlNode& node, const std::string& fileName, Folder folder = Folder::Documents) const;
+  bool saveFile(std::string_view text, const std::string& fileName,
+                Folder folder = Folder::Documents) const;
+  void saveXMLToFile(const XmlNode& node, const std::string& fileName,
+                     Folder folder = Folder::Documents) const;
 
   // Appends the element's serialisation to `text` (the header line when not given).
-  std::string toString(const XmlNode& node, std::optional<std::string> text = std::nullopt, int depth = 0) const;
+  std::string toString(const XmlNode& node, std::optional<std::string> text = std::nullopt,
+                       int depth = 0) const;
 
   static constexpr std::string_view kHeaderLine = "<?xml version=\"1.0\"?>";
 };

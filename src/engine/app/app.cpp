@@ -11,10 +11,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/photos.h"
 #include "engine/widget/textfield.h"
 
@@ -131,7 +131,8 @@ int App::run() {
   }
   if (harness_) {
     const int status = harness_->runScript(options_.script);
-    log(status == 0 ? "Headless run finished" : "Headless run finished with status " + std::to_string(status));
+    log(status == 0 ? "Headless run finished"
+                    : "Headless run finished with status " + std::to_string(status));
     return status;
   }
   if (!window_) return 1;
@@ -143,7 +144,9 @@ void App::pollEvents() {
   const DisplayConfig& c = displayConfig();
   while (SDL_PollEvent(&ev)) {
     switch (ev.type) {
-      case SDL_QUIT: quit_ = true; break;
+      case SDL_QUIT:
+        quit_ = true;
+        break;
       case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) fitToOutput();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -159,7 +162,8 @@ void App::pollEvents() {
       case SDL_MOUSEBUTTONUP:
       case SDL_MOUSEMOTION: {
         // Touches arrive on their own; SDL's mouse copies of them would count twice.
-        if ((ev.type == SDL_MOUSEMOTION ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID) break;
+        if ((ev.type == SDL_MOUSEMOTION ? ev.motion.which : ev.button.which) == SDL_TOUCH_MOUSEID)
+          break;
         if (ev.type != SDL_MOUSEMOTION && ev.button.button != SDL_BUTTON_LEFT) break;
         // Window coordinates → output pixels (they differ on high-density screens); taken per
         // event, since a resize earlier in the same batch changes them.
@@ -183,7 +187,8 @@ void App::pollEvents() {
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: {
-        const Point p = c.pixelToContent(ev.tfinger.x * window_->pixelWidth(), ev.tfinger.y * window_->pixelHeight());
+        const Point p = c.pixelToContent(ev.tfinger.x * window_->pixelWidth(),
+                                         ev.tfinger.y * window_->pixelHeight());
         const int id = 1 + static_cast<int>(ev.tfinger.fingerId & 0xffff);
         const TouchPhase ph = ev.type == SDL_FINGERDOWN ? TouchPhase::Began
                               : ev.type == SDL_FINGERUP ? TouchPhase::Ended
@@ -198,12 +203,17 @@ void App::pollEvents() {
           SDL_free(ev.drop.file);
         }
         break;
-      case SDL_TEXTINPUT: input().text(ev.text.text); break;
-      case SDL_TEXTEDITING: input().editing(ev.edit.text, ev.edit.start, ev.edit.length); break;
+      case SDL_TEXTINPUT:
+        input().text(ev.text.text);
+        break;
+      case SDL_TEXTEDITING:
+        input().editing(ev.edit.text, ev.edit.start, ev.edit.length);
+        break;
       case SDL_KEYDOWN: {
         const SDL_Keycode k = ev.key.keysym.sym;
         // Held editing keys repeat while a text field has the keyboard; other keys fire once.
-        const bool editingKey = k == SDLK_BACKSPACE || k == SDLK_DELETE || k == SDLK_LEFT || k == SDLK_RIGHT;
+        const bool editingKey =
+            k == SDLK_BACKSPACE || k == SDLK_DELETE || k == SDLK_LEFT || k == SDLK_RIGHT;
         if (ev.key.repeat && !(editingKey && TextField::keyboardFocus())) break;
         if (k == SDLK_F11) {
           window_->setFullscreen(!window_->isFullscreen());
@@ -211,12 +221,14 @@ void App::pollEvents() {
           input().key("back");
         } else {
           std::string name = SDL_GetKeyName(k);
-          std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+          std::transform(name.begin(), name.end(), name.begin(),
+                         [](unsigned char ch) { return std::tolower(ch); });
           if (!name.empty()) input().key(name);
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -252,7 +264,8 @@ int App::runWindow() {
     windowFrame();
     next += ticksPerFrame;
     const double now = static_cast<double>(SDL_GetPerformanceCounter());
-    if (now > next + 3 * ticksPerFrame) next = now;  // fell far behind (a debugger, a slow disk): no catch-up burst
+    if (now > next + 3 * ticksPerFrame)
+      next = now;  // fell far behind (a debugger, a slow disk): no catch-up burst
     if (next > now) SDL_Delay(static_cast<Uint32>((next - now) * 1000.0 / freq));
   }
   return 0;

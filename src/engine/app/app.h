@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/frame.h"
 #include "engine/app/harness.h"
 #include "engine/app/identity.h"
 #include "engine/app/launch.h"
+#include "engine/runtime/displayconfig.h"
 
 namespace engine {
 

@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "engine/core/bounded.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/runtime/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 namespace {

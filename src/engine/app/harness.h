@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/frame.h"
+#include "engine/runtime/displayconfig.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/core/folders.h"
+#include "engine/runtime/displayconfig.h"
 
 namespace engine {
 

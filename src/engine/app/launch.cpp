@@ -136,8 +136,7 @@ std::string LaunchOptions::usage(const AppIdentity& app) {
       {"--seed N", "seed of the random generator"},
   };
   std::string text = "Usage: " + name + " [options]\n" + "       " + name +
-                     " --headless --device WxH --script FILE --out DIR [--seed N]\n" +
-                     "Options:\n";
+                     " --headless --device WxH --script FILE --out DIR [--seed N]\n" + "Options:\n";
   for (const auto& f : engineFlags) text += helpLine(f.flag, f.meaning);
   for (const auto& f : appFlags()) text += helpLine(f.flag, f.meaning);
   return text;

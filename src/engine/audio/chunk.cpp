@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 namespace engine::audio_detail {
 namespace {

@@ -22,10 +22,10 @@ void assertFailed(const char* condition, std::string_view message, const char* f
 
 }  // namespace engine
 
-#define FABULA_ASSERT(cond, message)                                          \
-  do {                                                                        \
-    if (!(cond)) {                                                            \
-      static bool fabulaAssertReported = false;                               \
+#define FABULA_ASSERT(cond, message)                                                    \
+  do {                                                                                  \
+    if (!(cond)) {                                                                      \
+      static bool fabulaAssertReported = false;                                         \
       ::engine::assertFailed(#cond, message, __FILE__, __LINE__, fabulaAssertReported); \
-    }                                                                         \
+    }                                                                                   \
   } while (false)

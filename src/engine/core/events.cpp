@@ -83,7 +83,9 @@ ListenerHandle EventDispatcher::addEventListener(const std::string& name, EventF
   return entries_.back().id;
 }
 
-bool EventDispatcher::removeEventListener(ListenerHandle h) { return removeById(entries_, h, depth_); }
+bool EventDispatcher::removeEventListener(ListenerHandle h) {
+  return removeById(entries_, h, depth_);
+}
 
 int EventDispatcher::removeEventListeners(const std::string& name) {
   int n = 0;

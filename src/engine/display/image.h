@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/folders.h"
 #include "engine/display/object.h"
 #include "engine/render/texture.h"
-#include "engine/core/folders.h"
 
 namespace engine {
 
@@ -17,7 +17,8 @@ class Image : public DisplayObject {
   // A relative path is read from the resource folder. Width/height ≤ 0: the natural size
   // (an "@2x" file counts half its pixels, so the size never depends on the screen).
   static std::shared_ptr<Image> create(const std::string& path, float w = 0, float h = 0);
-  static std::shared_ptr<Image> create(Folder base, const std::string& name, float w = 0, float h = 0);
+  static std::shared_ptr<Image> create(Folder base, const std::string& name, float w = 0,
+                                       float h = 0);
   static std::shared_ptr<Image> fromTexture(TexturePtr t, float w = 0, float h = 0);
 
   float width() const override { return w_; }

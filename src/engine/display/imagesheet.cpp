@@ -6,8 +6,8 @@
 #include <unordered_set>
 
 #include "engine/core/bounded.h"
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 namespace engine {
 namespace {
@@ -102,10 +102,12 @@ SheetFrame readFrame(const std::string& name, const Json& f, float sx, float sy,
 }  // namespace
 
 struct SheetReader {
-  static std::shared_ptr<ImageSheet> read(const Json& data, const std::string& imagePath, const std::string& what);
+  static std::shared_ptr<ImageSheet> read(const Json& data, const std::string& imagePath,
+                                          const std::string& what);
 };
 
-std::shared_ptr<ImageSheet> ImageSheet::fromJsonText(const std::string& text, const std::string& imagePath,
+std::shared_ptr<ImageSheet> ImageSheet::fromJsonText(const std::string& text,
+                                                     const std::string& imagePath,
                                                      const std::string& what) {
   // Parsed keeping the file's order, so a hash's frames come as written.
   return SheetReader::read(Json::parse(text, nullptr, false), imagePath, what);

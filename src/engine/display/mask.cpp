@@ -10,11 +10,11 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/render/capture.h"
 #include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
-#include "engine/core/folders.h"
 
 namespace engine {
 namespace {
@@ -148,9 +148,11 @@ std::shared_ptr<Mask> Mask::read(const std::string& path, std::string* problem) 
     std::vector<uint8_t> rgba(static_cast<size_t>(raw->w) * raw->h * 4);
     uint8_t* o = rgba.data();
     for (int y = 0; y < raw->h; ++y) {
-      const uint8_t* in = static_cast<const uint8_t*>(raw->pixels) + static_cast<size_t>(y) * raw->pitch;
+      const uint8_t* in =
+          static_cast<const uint8_t*>(raw->pixels) + static_cast<size_t>(y) * raw->pitch;
       for (int x = 0; x < raw->w; ++x, o += 4) {
-        const SDL_Color c = in[x] < palette->ncolors ? palette->colors[in[x]] : SDL_Color{0, 0, 0, 255};
+        const SDL_Color c =
+            in[x] < palette->ncolors ? palette->colors[in[x]] : SDL_Color{0, 0, 0, 255};
         o[0] = c.r;
         o[1] = c.g;
         o[2] = c.b;

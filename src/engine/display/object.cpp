@@ -82,7 +82,7 @@ void DisplayObject::markRestacked() {
   markDirty();
 }
 
-#define ENGINE_SETTER(fn, field)   \
+#define ENGINE_SETTER(fn, field)    \
   void DisplayObject::fn(float v) { \
     if (field == v) return;         \
     field = v;                      \
@@ -207,7 +207,8 @@ bool DisplayObject::dispatchTouch(const std::string& name, const TouchEvent& e) 
   auto keep = weak_from_this().lock();
   bool handled = false;
   // A copy: the handler may replace itself or remove the object while it runs.
-  if (TouchHandler slot = name == "tap" ? tap_ : name == "touch" ? touch_ : nullptr) handled = slot(e);
+  if (TouchHandler slot = name == "tap" ? tap_ : name == "touch" ? touch_ : nullptr)
+    handled = slot(e);
   if (removed_) return handled;
   ObjectEvent ev(name);
   ev.touch = &e;
@@ -217,7 +218,8 @@ bool DisplayObject::dispatchTouch(const std::string& name, const TouchEvent& e) 
 void DisplayObject::toFront() {
   if (!parent_) return;
   auto& v = parent_->children_;
-  auto it = std::find_if(v.begin(), v.end(), [this](const ObjectPtr& p) { return p.get() == this; });
+  auto it =
+      std::find_if(v.begin(), v.end(), [this](const ObjectPtr& p) { return p.get() == this; });
   if (it == v.end() || it + 1 == v.end()) return;
   std::rotate(it, it + 1, v.end());
   markRestacked();
@@ -226,7 +228,8 @@ void DisplayObject::toFront() {
 void DisplayObject::toBack() {
   if (!parent_) return;
   auto& v = parent_->children_;
-  auto it = std::find_if(v.begin(), v.end(), [this](const ObjectPtr& p) { return p.get() == this; });
+  auto it =
+      std::find_if(v.begin(), v.end(), [this](const ObjectPtr& p) { return p.get() == this; });
   if (it == v.end() || it == v.begin()) return;
   std::rotate(v.begin(), it, it + 1);
   markRestacked();
@@ -252,7 +255,9 @@ DisplayObject::Matrix DisplayObject::contentMatrix() const {
   return m;
 }
 
-Point DisplayObject::localToContent(float lx, float ly) const { return contentMatrix().apply(lx, ly); }
+Point DisplayObject::localToContent(float lx, float ly) const {
+  return contentMatrix().apply(lx, ly);
+}
 
 Point DisplayObject::contentToLocal(float cx, float cy) const {
   return contentMatrix().inverted().apply(cx, cy);
@@ -361,6 +366,8 @@ Point Group::originShift() const {
   return {-(b.xMin + anchorX() * b.width()), -(b.yMin + anchorY() * b.height())};
 }
 
-void Group::draw(Renderer& r, float parentAlpha) const { r.drawGroup(*this, parentAlpha * alpha()); }
+void Group::draw(Renderer& r, float parentAlpha) const {
+  r.drawGroup(*this, parentAlpha * alpha());
+}
 
 }  // namespace engine

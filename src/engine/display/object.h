@@ -225,7 +225,7 @@ class Group : public DisplayObject {
 
   // Inserting an object that has a parent moves it here. Inserting the group into itself
   // or into its own subtree prints one line and does nothing.
-  void insert(ObjectPtr child);              // on top
+  void insert(ObjectPtr child);                // on top
   void insert(size_t index, ObjectPtr child);  // at a position (clamped)
   void remove(const ObjectPtr& child);
   size_t numChildren() const { return children_.size(); }

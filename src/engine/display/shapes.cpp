@@ -7,7 +7,9 @@
 
 namespace engine {
 namespace {
-bool sameColor(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool sameColor(const Color& a, const Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 }  // namespace
 
 std::shared_ptr<Rectangle> Rectangle::create(float w, float h) {
@@ -114,7 +116,8 @@ Rect Line::drawBounds() const { return grown(localBounds(), lineWidth_ / 2); }
 
 void Line::draw(Renderer& r, float parentAlpha) const {
   const float a = parentAlpha * alpha();
-  for (size_t i = 1; i < points_.size(); ++i) r.fillSegment(*this, points_[i - 1], points_[i], lineWidth_, color_, a);
+  for (size_t i = 1; i < points_.size(); ++i)
+    r.fillSegment(*this, points_[i - 1], points_[i], lineWidth_, color_, a);
 }
 
 }  // namespace engine

@@ -57,7 +57,7 @@ class Line : public DisplayObject {
  private:
   Line() = default;
   std::vector<Point> points_;  // relative to the first point
-  Point first_;               // the first point as given
+  Point first_;                // the first point as given
   float lineWidth_ = 1;
   Color color_;
 };

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
-#include "engine/core/folders.h"
 
 namespace engine {
 namespace {
@@ -53,7 +53,6 @@ const FontFace* openFace(const std::string& file, int px) {
   }
   return it->second.ttf ? &it->second : nullptr;
 }
-
 
 int textWidth(TTF_Font* f, const std::string& s) {
   int w = 0, h = 0;

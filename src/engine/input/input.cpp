@@ -30,15 +30,21 @@ std::string fmt(const char* f, double a, double b) {
   return buf;
 }
 
-std::string describe(const DisplayObject* o) { return o && !o->name.empty() ? " on " + o->name : ""; }
+std::string describe(const DisplayObject* o) {
+  return o && !o->name.empty() ? " on " + o->name : "";
+}
 }  // namespace
 
 const char* touchPhaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Ended: return "ended";
-    case TouchPhase::Cancelled: return "cancelled";
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Cancelled:
+      return "cancelled";
   }
   return "?";
 }
@@ -100,7 +106,8 @@ void Input::touch(TouchPhase phase, float x, float y, int id) {
   e.xStart = t.xStart;
   e.yStart = t.yStart;
   t.maxDistance = std::max(t.maxDistance, std::hypot(x - t.xStart, y - t.yStart));
-  note(std::string("touch ") + touchPhaseName(phase) + fmt(" %.1f %.1f", x, y) + " id=" + std::to_string(id));
+  note(std::string("touch ") + touchPhaseName(phase) + fmt(" %.1f %.1f", x, y) +
+       " id=" + std::to_string(id));
 
   bool consumed = false;
   ObjectPtr focused = t.focus.lock();
@@ -159,8 +166,10 @@ bool Input::text(const std::string& utf8) {
 }
 
 bool Input::editing(const std::string& composition, int start, int length) {
-  return runtime().events().dispatchEvent(Event(
-      "textEditing", {{"text", composition}, {"start", std::to_string(start)}, {"length", std::to_string(length)}}));
+  return runtime().events().dispatchEvent(
+      Event("textEditing", {{"text", composition},
+                            {"start", std::to_string(start)},
+                            {"length", std::to_string(length)}}));
 }
 
 void Input::setFocus(const ObjectPtr& object, int touchId) { setFocus(object.get(), touchId); }

@@ -70,7 +70,9 @@ class Input {
   ObjectPtr hitTest(float x, float y) const;
 
   // Called with touches no object consumed (swipes on empty space, debugging).
-  void setUnhandledTouchHandler(std::function<void(const TouchEvent&)> fn) { unhandled_ = std::move(fn); }
+  void setUnhandledTouchHandler(std::function<void(const TouchEvent&)> fn) {
+    unhandled_ = std::move(fn);
+  }
   // One line per touch, tap and key, for the headless event log.
   void setObserver(std::function<void(const std::string&)> fn) { observer_ = std::move(fn); }
 

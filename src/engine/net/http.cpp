@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/runtime/runtime.h"
-#include "engine/core/folders.h"
 
 namespace engine::net {
 namespace {

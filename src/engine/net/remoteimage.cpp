@@ -5,11 +5,11 @@
 
 #include <cstdio>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/render/imagefile.h"
 #include "engine/render/internal/imagedecode.h"
 #include "engine/render/internal/sdlrender.h"
-#include "engine/core/folders.h"
 
 namespace engine::net {
 

@@ -5,22 +5,22 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/imagefile.h"
 #include "engine/render/internal/imagedecode.h"
 #include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 namespace {
@@ -256,7 +256,8 @@ EmitterConfig configFromJson(const nlohmann::json& j, std::vector<std::string>* 
 }
 }  // namespace
 
-EmitterConfig EmitterConfig::fromJsonText(const std::string& text, std::vector<std::string>* outOfRange) {
+EmitterConfig EmitterConfig::fromJsonText(const std::string& text,
+                                          std::vector<std::string>* outOfRange) {
   return configFromJson(nlohmann::json::parse(text, nullptr, false), outOfRange);
 }
 
@@ -560,7 +561,7 @@ void Emitter::draw(Renderer& r, float parentAlpha) const {
   const float clipX0 = -1, clipY0 = -1, clipX1 = targetW + 1.f, clipY1 = targetH + 1.f;
   for (const Particle& p : particles_) {
     const Rgba8 col{byte(p.color.r * tn.r), byte(p.color.g * tn.g), byte(p.color.b * tn.b),
-                        byte(p.color.a * tn.a * a)};
+                    byte(p.color.a * tn.a * a)};
     if (col.a == 0 || p.size <= 0) continue;
     const Point c = particlePosition(p);
     const double h = p.size / 2, rad = p.rotation * kPi / 180;

@@ -42,8 +42,9 @@ void unpremultiply(SDL_Surface* s) {
 bool plainFormat(const SDL_Surface* s) {
   const SDL_PixelFormat* f = s->format;
   const int bytes = f->BytesPerPixel;
-  return !f->palette && (bytes == 3 || bytes == 4) && !SDL_HasColorKey(const_cast<SDL_Surface*>(s)) &&
-         !SDL_MUSTLOCK(s) && !f->Rloss && !f->Gloss && !f->Bloss && !(f->Amask && f->Aloss);
+  return !f->palette && (bytes == 3 || bytes == 4) &&
+         !SDL_HasColorKey(const_cast<SDL_Surface*>(s)) && !SDL_MUSTLOCK(s) && !f->Rloss &&
+         !f->Gloss && !f->Bloss && !(f->Amask && f->Aloss);
 }
 
 template <int kBytes>
@@ -52,7 +53,7 @@ void plainRow(const SDL_Surface* s, int y, int x0, int count, uint8_t* o) {
   const Uint32 rs = f->Rshift, gs = f->Gshift, bs = f->Bshift, as = f->Ashift;
   const bool alpha = f->Amask != 0;
   const uint8_t* in = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch +
-                     static_cast<size_t>(x0) * kBytes;
+                      static_cast<size_t>(x0) * kBytes;
   if constexpr (kBytes == 3) {
     // Bytes already in RGB order (JPEG's): a plain copy the compiler can widen.
     if (SDL_BYTEORDER == SDL_LIL_ENDIAN && rs == 0 && gs == 8 && bs == 16) {

@@ -8,7 +8,8 @@ namespace engine {
 namespace {
 // The box's device pixels rounded outwards, plus two: the software renderer's turned copies
 // reach a pixel or two past the exact box. Inside `clip`.
-PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRect& clip, Rect* exact = nullptr) {
+PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRect& clip,
+                    Rect* exact = nullptr) {
   if (!(b.width() > 0 || b.height() > 0)) return {};
   const Point p[4] = {m.apply(b.xMin, b.yMin), m.apply(b.xMax, b.yMin), m.apply(b.xMin, b.yMax),
                       m.apply(b.xMax, b.yMax)};
@@ -30,8 +31,8 @@ PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRe
 }
 }  // namespace
 
-const std::vector<PixelRect>& DamageTracker::update(const DisplayObject& root, const Matrix& view, int w,
-                                                    int h) {
+const std::vector<PixelRect>& DamageTracker::update(const DisplayObject& root, const Matrix& view,
+                                                    int w, int h) {
   raw_.clear();
   now_.clear();
   now_.reserve(last_.size() + 16);
@@ -66,7 +67,8 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
     PixelRect inner = clip;
     if (Rect c; g->clipBox(c)) inner = deviceBox(m, c, clip);
     for (const auto& child : g->children())
-      if (child->isVisible() && child->alpha() > 0) s.box = unite(s.box, visit(*child, m, alpha, inner));
+      if (child->isVisible() && child->alpha() > 0)
+        s.box = unite(s.box, visit(*child, m, alpha, inner));
     // Children keep their boxes when their group moves in the order; the group's box tells.
     const auto it = last_.find(o.serial());
     if (it != last_.end() && it->second.stack != s.stack) {
@@ -82,8 +84,8 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
       const Seen& was = it->second;
       const bool moved = was.exact.xMin != s.exact.xMin || was.exact.yMin != s.exact.yMin ||
                          was.exact.xMax != s.exact.xMax || was.exact.yMax != s.exact.yMax;
-      if (moved || !(was.box == s.box) || was.look != s.look || was.stack != s.stack || was.alpha != s.alpha ||
-          !(was.clip == s.clip)) {
+      if (moved || !(was.box == s.box) || was.look != s.look || was.stack != s.stack ||
+          was.alpha != s.alpha || !(was.clip == s.clip)) {
         add(was.box);
         add(s.box);
       }
@@ -118,7 +120,8 @@ std::vector<PixelRect> DamageTracker::merge(std::vector<PixelRect> rects, int w,
     for (size_t i = 0; i < rects.size() && !merged; ++i)
       for (size_t j = i + 1; j < rects.size(); ++j) {
         const PixelRect u = unite(rects[i], rects[j]);
-        if (intersects(rects[i], rects[j]) || area(u) <= area(rects[i]) + area(rects[j]) + kOverhead) {
+        if (intersects(rects[i], rects[j]) ||
+            area(u) <= area(rects[i]) + area(rects[j]) + kOverhead) {
           rects[i] = u;
           rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
           merged = true;

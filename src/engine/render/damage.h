@@ -41,7 +41,8 @@ class DamageTracker {
     float alpha = 0;
     bool group = false;
   };
-  PixelRect visit(const DisplayObject& o, const Matrix& parent, float parentAlpha, const PixelRect& clip);
+  PixelRect visit(const DisplayObject& o, const Matrix& parent, float parentAlpha,
+                  const PixelRect& clip);
   void add(const PixelRect& r);
 
   std::unordered_map<uint64_t, Seen> last_, now_;

@@ -1,7 +1,6 @@
 // Header sizes of the usual picture formats and the guarded decode; see imagefile.h.
 // The headers are read through SDL_RWops so that files and bytes in memory share one reader.
 #include "engine/render/imagefile.h"
-#include "engine/render/internal/imagedecode.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "engine/core/folders.h"
+#include "engine/render/internal/imagedecode.h"
 
 namespace engine {
 namespace {

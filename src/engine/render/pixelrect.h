@@ -12,7 +12,9 @@ inline bool operator==(const PixelRect& a, const PixelRect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 inline bool isEmpty(const PixelRect& r) { return r.empty(); }
-inline long long area(const PixelRect& r) { return isEmpty(r) ? 0 : static_cast<long long>(r.w) * r.h; }
+inline long long area(const PixelRect& r) {
+  return isEmpty(r) ? 0 : static_cast<long long>(r.w) * r.h;
+}
 inline PixelRect intersection(const PixelRect& a, const PixelRect& b) {
   const int x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
   const int x1 = a.x + a.w < b.x + b.w ? a.x + a.w : b.x + b.w;
@@ -20,7 +22,9 @@ inline PixelRect intersection(const PixelRect& a, const PixelRect& b) {
   if (x1 <= x0 || y1 <= y0) return {};
   return {x0, y0, x1 - x0, y1 - y0};
 }
-inline bool intersects(const PixelRect& a, const PixelRect& b) { return !isEmpty(intersection(a, b)); }
+inline bool intersects(const PixelRect& a, const PixelRect& b) {
+  return !isEmpty(intersection(a, b));
+}
 // The smallest rectangle covering both; an empty one adds nothing.
 inline PixelRect unite(const PixelRect& a, const PixelRect& b) {
   if (isEmpty(a)) return b;

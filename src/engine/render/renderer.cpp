@@ -5,8 +5,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 
 #include "engine/core/log.h"
@@ -15,13 +15,17 @@
 
 namespace engine {
 
-uint8_t colorByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+uint8_t colorByte(float v) {
+  return static_cast<uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f));
+}
 
 namespace {
 Renderer* gCurrent = nullptr;
 constexpr float kEps = 1e-4f;
 
-SDL_BlendMode sdlBlend(BlendMode m) { return m == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+SDL_BlendMode sdlBlend(BlendMode m) {
+  return m == BlendMode::Add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
 
 Uint8 byte(float v) { return colorByte(v); }
 
@@ -82,8 +86,8 @@ void initImageCodecs() {
 // An unturned copy of `src` (null: the whole texture) to `dst`, the same pixels whether or not
 // a partial redraw cuts it: the software renderer copies at the truncated size, and only 1:1
 // copies cut exactly.
-void copyUnturned(Renderer& r, SDL_Renderer* sr, SDL_Texture* tex, int tw, int th, const SDL_Rect* src,
-                  const SDL_FRect& dst) {
+void copyUnturned(Renderer& r, SDL_Renderer* sr, SDL_Texture* tex, int tw, int th,
+                  const SDL_Rect* src, const SDL_FRect& dst) {
   const SDL_Rect whole{0, 0, tw, th};
   const SDL_Rect& s = src ? *src : whole;
   if (static_cast<int>(dst.w) == s.w && static_cast<int>(dst.h) == s.h) {
@@ -98,7 +102,8 @@ std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
   initImageCodecs();
   std::unique_ptr<Renderer> r(new Renderer());
   RendererNative& n = *r->native_;
-  n.surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+  n.surface = SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32,
+                                             SDL_PIXELFORMAT_ARGB8888);
   if (n.surface) n.renderer = SDL_CreateSoftwareRenderer(n.surface);
   if (!n.renderer) {
     log(std::string("Render: cannot create the software renderer: ") + SDL_GetError());
@@ -109,7 +114,8 @@ std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
   return r;
 }
 
-std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h, bool fullscreen) {
+std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w, int h,
+                                                 bool fullscreen) {
   initImageCodecs();
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log(std::string("Render: no video: ") + SDL_GetError());
@@ -119,13 +125,15 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   RendererNative& n = *r->native_;
-  n.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  n.window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!n.window) {
     log(std::string("Render: cannot open a window: ") + SDL_GetError());
     return nullptr;
   }
   const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  const bool software = preferSoftwareRenderer() || (named && SDL_strcasecmp(named, "software") == 0);
+  const bool software =
+      preferSoftwareRenderer() || (named && SDL_strcasecmp(named, "software") == 0);
   // SDL would otherwise show the software renderer's pixels through an OpenGL texture on X11,
   // loading the very driver we stay clear of; a setting from outside still wins.
   if (software) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -137,7 +145,8 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
       n.renderer = nullptr;
       SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
       SDL_DestroyWindow(n.window);
-      n.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+      n.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                  h, flags);
       if (!n.window) {
         log(std::string("Render: cannot open a window: ") + SDL_GetError());
         return nullptr;
@@ -172,15 +181,19 @@ bool Renderer::isHeadless() const { return native_->window == nullptr; }
 
 int Renderer::windowWidth() const {
   int w = 0, h = 0;
-  if (native_->window) SDL_GetWindowSize(native_->window, &w, &h);
-  else if (native_->surface) w = native_->surface->w;
+  if (native_->window)
+    SDL_GetWindowSize(native_->window, &w, &h);
+  else if (native_->surface)
+    w = native_->surface->w;
   return w;
 }
 
 int Renderer::windowHeight() const {
   int w = 0, h = 0;
-  if (native_->window) SDL_GetWindowSize(native_->window, &w, &h);
-  else if (native_->surface) h = native_->surface->h;
+  if (native_->window)
+    SDL_GetWindowSize(native_->window, &w, &h);
+  else if (native_->surface)
+    h = native_->surface->h;
   return h;
 }
 
@@ -188,7 +201,9 @@ void Renderer::setWindowSize(int w, int h) {
   if (native_->window) SDL_SetWindowSize(native_->window, w, h);
 }
 
-uint32_t Renderer::windowId() const { return native_->window ? SDL_GetWindowID(native_->window) : 0; }
+uint32_t Renderer::windowId() const {
+  return native_->window ? SDL_GetWindowID(native_->window) : 0;
+}
 
 std::string Renderer::backendName() const {
   SDL_RendererInfo info;
@@ -218,7 +233,8 @@ void Renderer::setView(float scale, float originX, float originY) {
 }
 
 void Renderer::drawTree(const DisplayObject& root) {
-  SDL_SetRenderDrawColor(native_->renderer, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
+  SDL_SetRenderDrawColor(native_->renderer, byte(clear_.r), byte(clear_.g), byte(clear_.b),
+                         byte(clear_.a));
   SDL_RenderClear(native_->renderer);
   current_ = view_;
   // The headless surface is the canvas: what changes next is measured from this picture.
@@ -282,7 +298,8 @@ void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRec
     if (a.x <= 0 && a.y <= 0 && a.x + a.w >= w && a.y + a.h >= h) return drawWhole(root);
   if (areas.empty()) return;
   drawn_ = areas;
-  if (!scratch_ || scratch_->pixelWidth() != w || scratch_->pixelHeight() != h) scratch_ = createTarget(w, h);
+  if (!scratch_ || scratch_->pixelWidth() != w || scratch_->pixelHeight() != h)
+    scratch_ = createTarget(w, h);
   if (!scratch_) return drawWhole(root);
   SDL_Renderer* sr = native_->renderer;
   for (const PixelRect& a : areas) {
@@ -345,7 +362,9 @@ bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path
   drawTree(root);
   const int w = pixelWidth(), h = pixelHeight();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  bool ok = s && SDL_RenderReadPixels(native_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+  bool ok = s &&
+            SDL_RenderReadPixels(native_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                                 s->pitch) == 0 &&
             IMG_SavePNG(s, path.c_str()) == 0;
   if (!ok) log("Render: cannot save the screenshot " + path + ": " + SDL_GetError());
   if (s) SDL_FreeSurface(s);
@@ -355,13 +374,15 @@ bool Renderer::saveScreenshot(const DisplayObject& root, const std::string& path
 
 std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Rect& rect) {
   // Sizes are checked as floats first: an infinite or huge one cannot be made an int.
-  const float fw = std::ceil(rect.width() * scale_ - 1e-3f), fh = std::ceil(rect.height() * scale_ - 1e-3f);
+  const float fw = std::ceil(rect.width() * scale_ - 1e-3f),
+              fh = std::ceil(rect.height() * scale_ - 1e-3f);
   if (!(fw > 0 && fh > 0 && fw <= 16384 && fh <= 16384)) {
     log("Render: nothing to capture in an empty or huge rectangle");
     return nullptr;
   }
   const int w = static_cast<int>(fw), h = static_cast<int>(fh);
-  SDL_Texture* target = SDL_CreateTexture(native_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_Texture* target = SDL_CreateTexture(native_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, w, h);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Texture* previous = SDL_GetRenderTarget(native_->renderer);
   std::optional<std::vector<PixelRect>> savedClips;
@@ -385,7 +406,8 @@ std::shared_ptr<Texture> Renderer::capture(const DisplayObject& object, const Re
     if (const Group* p = object.parent()) current_ = current_ * p->contentMatrix();
     if (object.isVisible() && object.alpha() > 0) object.draw(*this, 1.f);
     current_ = saved;
-    ok = SDL_RenderReadPixels(native_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
+    ok = SDL_RenderReadPixels(native_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                              s->pitch) == 0;
   }
   SDL_SetRenderTarget(native_->renderer, previous);
   if (savedClips) {
@@ -408,12 +430,14 @@ void Renderer::setFullscreen(bool on) {
   if (on) SDL_GetWindowSize(native_->window, &windowedW_, &windowedH_);
   SDL_SetWindowFullscreen(native_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   // Not every window manager (or none at all) gives the window its size back.
-  if (!on && windowedW_ > 0 && windowedH_ > 0) SDL_SetWindowSize(native_->window, windowedW_, windowedH_);
+  if (!on && windowedW_ > 0 && windowedH_ > 0)
+    SDL_SetWindowSize(native_->window, windowedW_, windowedH_);
   setDisplayDirty(true);
 }
 
 bool Renderer::isFullscreen() const {
-  return native_->window && (SDL_GetWindowFlags(native_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
+  return native_->window && (SDL_GetWindowFlags(native_->window) &
+                             (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP));
 }
 
 void Renderer::drawGroup(const Group& g, float alpha) {
@@ -429,17 +453,18 @@ void Renderer::drawGroup(const Group& g, float alpha) {
   current_ = saved;
 }
 
-void Renderer::drawTexture(const DisplayObject& o, Texture& t, const Rect& box, float alpha, const Color& tint) {
+void Renderer::drawTexture(const DisplayObject& o, Texture& t, const Rect& box, float alpha,
+                           const Color& tint) {
   copyTexture(o, t, nullptr, box, alpha, tint);
 }
 
-void Renderer::drawTextureRegion(const DisplayObject& o, Texture& t, const Rect& pixels, const Rect& box,
-                                 float alpha, const Color& tint) {
+void Renderer::drawTextureRegion(const DisplayObject& o, Texture& t, const Rect& pixels,
+                                 const Rect& box, float alpha, const Color& tint) {
   copyTexture(o, t, &pixels, box, alpha, tint);
 }
 
-void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixels, const Rect& box, float alpha,
-                           const Color& tint) {
+void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixels, const Rect& box,
+                           float alpha, const Color& tint) {
   if (clippedOut_) return;
   SDL_Texture* tex = sdlTexture(t, native_->renderer);
   if (!tex || box.width() <= 0 || box.height() <= 0) return;
@@ -450,7 +475,8 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
 
   const float sx = std::hypot(m.a, m.b);
   const float det = m.a * m.d - m.b * m.c;
-  const bool orthogonal = sx > kEps && std::fabs(m.a * m.c + m.b * m.d) <= kEps * sx * std::hypot(m.c, m.d) + 1e-6f;
+  const bool orthogonal =
+      sx > kEps && std::fabs(m.a * m.c + m.b * m.d) <= kEps * sx * std::hypot(m.c, m.d) + 1e-6f;
   if (orthogonal) {
     float sy = det / sx;
     float yMin = box.yMin;
@@ -466,41 +492,47 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
     const float angle = std::atan2(m.b, m.a) * 180.f / 3.14159265358979f;
     SDL_Rect part{};
     if (pixels)
-      part = {static_cast<int>(std::lround(pixels->xMin)), static_cast<int>(std::lround(pixels->yMin)),
-              static_cast<int>(std::lround(pixels->width())), static_cast<int>(std::lround(pixels->height()))};
+      part = {static_cast<int>(std::lround(pixels->xMin)),
+              static_cast<int>(std::lround(pixels->yMin)),
+              static_cast<int>(std::lround(pixels->width())),
+              static_cast<int>(std::lround(pixels->height()))};
     const SDL_Rect* src = pixels ? &part : nullptr;
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
       copyUnturned(*this, native_->renderer, tex, t.pixelWidth(), t.pixelHeight(), src, dst);
     } else {
       const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
-      withoutCut([&] { SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip); });
+      withoutCut(
+          [&] { SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip); });
     }
     return;
   }
   // Skewed by nested non-uniform scales: map the corners exactly.
-  const Point p0 = m.apply(box.xMin, box.yMin), p1 = m.apply(box.xMax, box.yMin), p2 = m.apply(box.xMax, box.yMax),
-              p3 = m.apply(box.xMin, box.yMax);
+  const Point p0 = m.apply(box.xMin, box.yMin), p1 = m.apply(box.xMax, box.yMin),
+              p2 = m.apply(box.xMax, box.yMax), p3 = m.apply(box.xMin, box.yMax);
   const SDL_Color col{byte(tint.r), byte(tint.g), byte(tint.b), byte(alpha * tint.a)};
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   if (pixels && t.pixelWidth() > 0 && t.pixelHeight() > 0) {
     u0 = pixels->xMin / t.pixelWidth(), u1 = pixels->xMax / t.pixelWidth();
     v0 = pixels->yMin / t.pixelHeight(), v1 = pixels->yMax / t.pixelHeight();
   }
-  const SDL_Vertex v[4] = {{{p0.x, p0.y}, col, {u0, v0}}, {{p1.x, p1.y}, col, {u1, v0}},
-                           {{p2.x, p2.y}, col, {u1, v1}}, {{p3.x, p3.y}, col, {u0, v1}}};
+  const SDL_Vertex v[4] = {{{p0.x, p0.y}, col, {u0, v0}},
+                           {{p1.x, p1.y}, col, {u1, v0}},
+                           {{p2.x, p2.y}, col, {u1, v1}},
+                           {{p3.x, p3.y}, col, {u0, v1}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
   withoutCut([&] { SDL_RenderGeometry(native_->renderer, tex, v, 4, idx, 6); });
 }
 
-
 void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend) {
   const SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a * alpha)};
   if (col.a == 0 || clippedOut_) return;
   SDL_SetRenderDrawBlendMode(native_->renderer, sdlBlend(blend));
-  const SDL_Vertex v[4] = {{{p[0].x, p[0].y}, col, {0, 0}}, {{p[1].x, p[1].y}, col, {0, 0}},
-                           {{p[2].x, p[2].y}, col, {0, 0}}, {{p[3].x, p[3].y}, col, {0, 0}}};
+  const SDL_Vertex v[4] = {{{p[0].x, p[0].y}, col, {0, 0}},
+                           {{p[1].x, p[1].y}, col, {0, 0}},
+                           {{p[2].x, p[2].y}, col, {0, 0}},
+                           {{p[3].x, p[3].y}, col, {0, 0}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   withoutCut([&] { SDL_RenderGeometry(native_->renderer, nullptr, v, 4, idx, 6); });
 }
@@ -514,31 +546,33 @@ void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float a
     // An opaque box in the normal mode replaces what is below: the software renderer's
     // plain fill does that several times faster than its blending one, to the same pixels.
     const bool opaque = a == 255 && o.blendMode() == BlendMode::Normal;
-    SDL_SetRenderDrawBlendMode(native_->renderer, opaque ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode()));
+    SDL_SetRenderDrawBlendMode(native_->renderer,
+                               opaque ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode()));
     SDL_SetRenderDrawColor(native_->renderer, byte(c.r), byte(c.g), byte(c.b), a);
     const Point p = m.apply(box.xMin, box.yMin);
     const SDL_FRect r{p.x, p.y, box.width() * m.a, box.height() * m.d};
     SDL_RenderFillRectF(native_->renderer, &r);
     return;
   }
-  const Point q[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin), m.apply(box.xMax, box.yMax),
-                      m.apply(box.xMin, box.yMax)};
+  const Point q[4] = {m.apply(box.xMin, box.yMin), m.apply(box.xMax, box.yMin),
+                      m.apply(box.xMax, box.yMax), m.apply(box.xMin, box.yMax)};
   fillQuad(q, c, alpha, o.blendMode());
 }
 
-void Renderer::fillSegment(const DisplayObject& o, Point p, Point q, float width, Color c, float alpha) {
+void Renderer::fillSegment(const DisplayObject& o, Point p, Point q, float width, Color c,
+                           float alpha) {
   const float dx = q.x - p.x, dy = q.y - p.y;
   const float len = std::hypot(dx, dy);
   if (len <= 0 || width <= 0) return;
   const float nx = -dy / len * width / 2, ny = dx / len * width / 2;
   const Matrix m = pixelMatrix(o);
-  const Point v[4] = {m.apply(p.x + nx, p.y + ny), m.apply(q.x + nx, q.y + ny), m.apply(q.x - nx, q.y - ny),
-                      m.apply(p.x - nx, p.y - ny)};
+  const Point v[4] = {m.apply(p.x + nx, p.y + ny), m.apply(q.x + nx, q.y + ny),
+                      m.apply(q.x - nx, q.y - ny), m.apply(p.x - nx, p.y - ny)};
   fillQuad(v, c, alpha, o.blendMode());
 }
 
-void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const SheetRegion& f, const Rect& box,
-                               float alpha, const Color& tint) {
+void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const SheetRegion& f,
+                               const Rect& box, float alpha, const Color& tint) {
   if (clippedOut_) return;
   SDL_Texture* t = sdlTexture(tex, native_->renderer);
   if (!t) return;
@@ -550,7 +584,8 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
   const float tw = static_cast<float>(tex.pixelWidth()), th = static_cast<float>(tex.pixelHeight());
 
   const float sx = std::hypot(m.a, m.b), det = m.a * m.d - m.b * m.c;
-  const bool orthogonal = sx > kEps && std::fabs(m.a * m.c + m.b * m.d) <= kEps * sx * std::hypot(m.c, m.d) + 1e-6f;
+  const bool orthogonal =
+      sx > kEps && std::fabs(m.a * m.c + m.b * m.d) <= kEps * sx * std::hypot(m.c, m.d) + 1e-6f;
   if (orthogonal) {
     // Turned or mirrored only: a copy of the region, exact on every renderer. A rotated
     // frame's region is as wide as the frame is tall and goes back a quarter turn.
@@ -565,13 +600,15 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
                        static_cast<int>(std::lround(f.w)), static_cast<int>(std::lround(f.h))};
     double angle = std::atan2(m.b, m.a) * 180.0 / 3.14159265358979;
     if (f.rotated) angle -= 90;
-    const SDL_RendererFlip flip = !mirrored ? SDL_FLIP_NONE : (f.rotated ? SDL_FLIP_HORIZONTAL : SDL_FLIP_VERTICAL);
+    const SDL_RendererFlip flip =
+        !mirrored ? SDL_FLIP_NONE : (f.rotated ? SDL_FLIP_HORIZONTAL : SDL_FLIP_VERTICAL);
     SDL_SetTextureAlphaMod(t, c.a);
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
       copyUnturned(*this, native_->renderer, t, tex.pixelWidth(), tex.pixelHeight(), &src, dst);
     } else {
-      withoutCut([&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip); });
+      withoutCut(
+          [&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip); });
     }
     return;
   }
@@ -600,8 +637,8 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
   });
 }
 
-void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox& box, double degrees, Flip flip,
-                          Rgba8 mod, BlendMode blend) {
+void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox& box,
+                          double degrees, Flip flip, Rgba8 mod, BlendMode blend) {
   if (clippedOut_) return;
   SDL_Texture* t = sdlTexture(tex, native_->renderer);
   if (!t) return;
@@ -616,8 +653,8 @@ void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox
   withoutCut([&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f); });
 }
 
-void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCount, const int* indices,
-                             int indexCount, BlendMode blend) {
+void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCount,
+                             const int* indices, int indexCount, BlendMode blend) {
   if (clippedOut_ || vertexCount <= 0) return;
   SDL_Texture* t = nullptr;
   if (tex) {
@@ -630,8 +667,8 @@ void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCou
     SDL_SetRenderDrawBlendMode(native_->renderer, sdlBlend(blend));
   }
   withoutCut([&] {
-    SDL_RenderGeometry(native_->renderer, t, reinterpret_cast<const SDL_Vertex*>(vertices), vertexCount, indices,
-                       indices ? indexCount : 0);
+    SDL_RenderGeometry(native_->renderer, t, reinterpret_cast<const SDL_Vertex*>(vertices),
+                       vertexCount, indices, indices ? indexCount : 0);
   });
 }
 
@@ -683,7 +720,8 @@ std::shared_ptr<Texture> Renderer::createTarget(int w, int h) {
     log("Render: no target of an empty or huge size");
     return nullptr;
   }
-  SDL_Texture* t = SDL_CreateTexture(native_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  SDL_Texture* t = SDL_CreateTexture(native_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_TARGET, w, h);
   if (!t) {
     log(std::string("Render: cannot make a target: ") + SDL_GetError());
     return nullptr;
@@ -749,13 +787,18 @@ void Renderer::clear(Color c) {
 
 void Renderer::flush() { SDL_RenderFlush(native_->renderer); }
 
-std::vector<uint32_t> Renderer::readPixels() const { return readPixels({0, 0, targetWidth(), targetHeight()}); }
+std::vector<uint32_t> Renderer::readPixels() const {
+  return readPixels({0, 0, targetWidth(), targetHeight()});
+}
 
 std::vector<uint32_t> Renderer::readPixels(const PixelRect& a) const {
-  if (a.empty() || a.x < 0 || a.y < 0 || a.x + a.w > targetWidth() || a.y + a.h > targetHeight()) return {};
+  if (a.empty() || a.x < 0 || a.y < 0 || a.x + a.w > targetWidth() || a.y + a.h > targetHeight())
+    return {};
   std::vector<uint32_t> out(static_cast<size_t>(a.w) * a.h);
   const SDL_Rect r{a.x, a.y, a.w, a.h};
-  if (SDL_RenderReadPixels(native_->renderer, &r, SDL_PIXELFORMAT_ARGB8888, out.data(), a.w * 4) != 0) return {};
+  if (SDL_RenderReadPixels(native_->renderer, &r, SDL_PIXELFORMAT_ARGB8888, out.data(), a.w * 4) !=
+      0)
+    return {};
   return out;
 }
 

@@ -59,7 +59,8 @@ class Renderer {
   // A software surface of w × h pixels; no window, no video driver needed.
   static std::unique_ptr<Renderer> createHeadless(int w, int h);
   // A resizable window of w × h pixels; nothing (and one console line) when none can be made.
-  static std::unique_ptr<Renderer> createWindow(const std::string& title, int w, int h, bool fullscreen);
+  static std::unique_ptr<Renderer> createWindow(const std::string& title, int w, int h,
+                                                bool fullscreen);
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -80,7 +81,8 @@ class Renderer {
   // The id window events carry; 0 when headless.
   uint32_t windowId() const;
 
-  // Letterbox view: a content point (cx, cy) lands on pixel ((cx − originX)·scale, (cy − originY)·scale).
+  // Letterbox view: a content point (cx, cy) lands on pixel ((cx − originX)·scale, (cy −
+  // originY)·scale).
   void setView(float scale, float originX, float originY);
   float viewScale() const { return scale_; }
 
@@ -148,22 +150,23 @@ class Renderer {
   void drawGroup(const Group& g, float alpha);
   // The object's content box `box` (local coordinates) filled with the texture, its colours
   // multiplied by `mod`.
-  void drawTexture(const DisplayObject& o, Texture& t, const Rect& box, float alpha, const Color& mod);
+  void drawTexture(const DisplayObject& o, Texture& t, const Rect& box, float alpha,
+                   const Color& mod);
   // The same for a part of the texture only: `pixels` is a rectangle of its pixel grid.
   void drawTextureRegion(const DisplayObject& o, Texture& t, const Rect& pixels, const Rect& box,
                          float alpha, const Color& mod);
   // A sheet frame's region drawn into the local box `box` (trimming already applied by the
   // caller), a region stored turned going back a quarter turn; the object's blend mode.
-  void drawSheetRegion(const DisplayObject& o, Texture& t, const SheetRegion& region, const Rect& box,
-                       float alpha, const Color& mod);
+  void drawSheetRegion(const DisplayObject& o, Texture& t, const SheetRegion& region,
+                       const Rect& box, float alpha, const Color& mod);
   // A region of the texture copied into `dst` (device pixels) turned by `degrees` clockwise
   // about its centre, then flipped; colours multiplied by `mod`.
-  void drawRegion(Texture& t, const PixelRect& region, const DeviceBox& dst, double degrees, Flip flip,
-                  Rgba8 mod, BlendMode blend);
+  void drawRegion(Texture& t, const PixelRect& region, const DeviceBox& dst, double degrees,
+                  Flip flip, Rgba8 mod, BlendMode blend);
   // Triangles in device pixels: `indices` in threes (none: the vertices in threes), textured
   // when `t` is given, else filled with the vertices' colours.
-  void drawTriangles(Texture* t, const Vertex* vertices, int vertexCount, const int* indices, int indexCount,
-                     BlendMode blend);
+  void drawTriangles(Texture* t, const Vertex* vertices, int vertexCount, const int* indices,
+                     int indexCount, BlendMode blend);
   // A filled quad: the box in the object's local coordinates.
   void fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha);
   // A straight band of the given width from p to q in local coordinates.
@@ -215,7 +218,7 @@ class Renderer {
   DamageTracker damage_;
   std::vector<PixelRect> drawn_;
   const PixelRect* cull_ = nullptr;  // while redrawing an area: objects outside it are skipped
-  std::shared_ptr<Texture> canvas_;   // a window's persistent canvas
+  std::shared_ptr<Texture> canvas_;  // a window's persistent canvas
   bool software_ = false;
   std::shared_ptr<Texture> scratch_;  // where the changed areas are drawn before they are copied
 };

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/render/imagefile.h"
 #include "engine/render/internal/imagedecode.h"
 #include "engine/render/internal/sdlrender.h"
-#include "engine/core/folders.h"
 
 namespace engine {
 namespace {
@@ -56,7 +56,8 @@ struct TextureAccess {
     return t;
   }
   // This renderer went away (SDL freed its textures): forget ours if it was made there.
-  static std::shared_ptr<Texture> make(SDL_Texture* texture, SDL_Renderer* owner, int w, int h, float density) {
+  static std::shared_ptr<Texture> make(SDL_Texture* texture, SDL_Renderer* owner, int w, int h,
+                                       float density) {
     std::shared_ptr<Texture> t(new Texture());
     t->native_->texture = texture;
     t->native_->owner = owner;
@@ -87,7 +88,8 @@ std::shared_ptr<Texture> textureFromSurface(SDL_Surface* surface, float density)
   return TextureAccess::make(surface, density);
 }
 
-std::shared_ptr<Texture> textureFromSdl(SDL_Texture* texture, SDL_Renderer* owner, int w, int h, float density) {
+std::shared_ptr<Texture> textureFromSdl(SDL_Texture* texture, SDL_Renderer* owner, int w, int h,
+                                        float density) {
   if (!texture) return nullptr;
   return TextureAccess::make(texture, owner, w, h, density);
 }
@@ -107,13 +109,14 @@ std::shared_ptr<Texture> Texture::fromPixels(int w, int h, const uint8_t* rgba, 
   return textureFromSurface(s, density);
 }
 
-std::shared_ptr<Texture> Texture::fromArgb(int w, int h, const uint32_t* argb, int pitch, float density) {
+std::shared_ptr<Texture> Texture::fromArgb(int w, int h, const uint32_t* argb, int pitch,
+                                           float density) {
   if (w <= 0 || h <= 0 || !argb || pitch < w) return nullptr;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!s) return nullptr;
   for (int y = 0; y < h; ++y)
-    SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, argb + static_cast<size_t>(y) * pitch,
-               static_cast<size_t>(w) * 4);
+    SDL_memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch,
+               argb + static_cast<size_t>(y) * pitch, static_cast<size_t>(w) * 4);
   return textureFromSurface(s, density);
 }
 

@@ -20,10 +20,10 @@ DisplayConfig DisplayConfig::forDevice(int w, int h, const DisplayDesign& design
   // of exactly that shape is exact.
   const long byRatioH = static_cast<long>(design.tallWidth) * h;
   const long byRatioW = static_cast<long>(design.tallHeight) * w;
-  c.contentWidth = byRatioH > byRatioW ? design.width
-                                       : static_cast<int>(ceilDiv(long{design.height} * w, h));
-  c.contentHeight = byRatioH < byRatioW ? design.height
-                                        : static_cast<int>(ceilDiv(long{design.width} * h, w));
+  c.contentWidth =
+      byRatioH > byRatioW ? design.width : static_cast<int>(ceilDiv(long{design.height} * w, h));
+  c.contentHeight =
+      byRatioH < byRatioW ? design.height : static_cast<int>(ceilDiv(long{design.width} * h, w));
   return c.fittedTo(w, h);
 }
 

@@ -6,8 +6,8 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 
 namespace engine {
 namespace {

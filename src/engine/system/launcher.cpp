@@ -59,7 +59,6 @@ bool plainMailAddress(std::string_view a) {
   return true;
 }
 
-
 }  // namespace
 
 std::optional<std::string> desktopAddress(const std::string& url, std::string* why) {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/core/folders.h"
 #include "engine/render/imagefile.h"
 #include "engine/render/internal/imagedecode.h"
-#include "engine/core/folders.h"
 #include "engine/system/photojpeg.h"
 #include "engine/system/photopng.h"
 

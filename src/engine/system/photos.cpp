@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/system/camera.h"
-#include "engine/core/folders.h"
 #include "engine/system/photoloader.h"
 
 extern char** environ;

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "engine/tween/tween.h"
 #include "engine/widget/button.h"
 #include "engine/widget/textfield.h"

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/folders.h"
 #include "engine/display/image.h"
 #include "engine/display/object.h"
 #include "engine/display/text.h"
 #include "engine/input/input.h"
-#include "engine/core/folders.h"
 
 namespace engine {
 

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/render/renderer.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/runtime.h"
 #include "engine/widget/clip.h"
 
 namespace engine {

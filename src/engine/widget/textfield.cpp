@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <map>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "engine/widget/clip.h"
 #include "engine/widget/scrollview.h"
 

@@ -15,10 +15,10 @@
 
 #include "app/core/booksystem/scenelayer.h"
 #include "app/util/xmlparser.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/runtime/runtime.h"
-#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 using fabula::AnimationItem;

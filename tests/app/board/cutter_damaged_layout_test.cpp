@@ -9,8 +9,8 @@
 #include "app/util/xmlparser.h"
 #include "engine/app/harness.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
+#include "engine/runtime/runtime.h"
 
 namespace {
 

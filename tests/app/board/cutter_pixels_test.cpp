@@ -37,7 +37,8 @@ TEST_P(CutterPixels, MatchTheOneByOneCut) {
 
   fabula::PieceMasks masks(*layout);
   const fabula::PieceList cut = fabula::cutPieces(*layout, *frame, illustration, masks.take());
-  fabula::PieceList reference = fabula::capturePieces(*doc.document->first("layout"), *frame, illustration);
+  fabula::PieceList reference =
+      fabula::capturePieces(*doc.document->first("layout"), *frame, illustration);
   ASSERT_EQ(cut.size(), 35u);
   ASSERT_EQ(reference.size(), 35u);
   for (size_t i = 0; i < cut.size(); ++i) {
@@ -66,7 +67,8 @@ engine::Pixels stretched(const engine::Pixels& src, int fw, int fh) {
   const auto tap = [](int k, int out, int in) {
     const double c = std::clamp((k + 0.5) * in / out - 0.5, 0.0, in - 1.0);
     const int i0 = static_cast<int>(c);
-    return std::array<int, 3>{i0, std::min(i0 + 1, in - 1), static_cast<int>(std::lround((c - i0) * 256))};
+    return std::array<int, 3>{i0, std::min(i0 + 1, in - 1),
+                              static_cast<int>(std::lround((c - i0) * 256))};
   };
   engine::Pixels out;
   out.w = fw;
@@ -87,11 +89,13 @@ engine::Pixels stretched(const engine::Pixels& src, int fw, int fh) {
   return out;
 }
 
-class StretchedPixels : public BoardTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+class StretchedPixels : public BoardTest,
+                        public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(StretchedPixels, UnshapedPiecesAreTheStretchedIllustrationsRectangles) {
   start(GetParam().first, GetParam().second);
-  auto doc = fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + "layout5x7.xml");
+  auto doc =
+      fabula::XMLParser::newParser().readFile(std::string(fabula::kLayoutsPath) + "layout5x7.xml");
   ASSERT_TRUE(doc);
   const auto layout = fabula::readLayout(*doc.document->first("layout"), "layout5x7.xml");
   auto frame = engine::Group::create();
@@ -104,7 +108,8 @@ TEST_P(StretchedPixels, UnshapedPiecesAreTheStretchedIllustrationsRectangles) {
   const int fw = static_cast<int>(std::lround(fabula::kPictureWidth * scale));
   const int fh = static_cast<int>(std::lround(fabula::kPictureHeight * scale));
   const engine::Pixels whole = stretched(*source, fw, fh);
-  const fabula::PieceList pieces = fabula::capturePieces(*doc.document->first("layout"), *frame, illustration);
+  const fabula::PieceList pieces =
+      fabula::capturePieces(*doc.document->first("layout"), *frame, illustration);
   ASSERT_EQ(pieces.size(), layout.pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
     SCOPED_TRACE("piece " + std::to_string(i + 1));

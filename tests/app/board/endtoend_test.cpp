@@ -19,7 +19,8 @@ class EndToEnd : public BoardTest, public ::testing::WithParamInterface<Play> {}
 
 std::string playName(const ::testing::TestParamInfo<Play>& info) {
   const auto& p = info.param;
-  return "L" + std::to_string(p.level) + "_" + std::to_string(p.deviceW) + "x" + std::to_string(p.deviceH);
+  return "L" + std::to_string(p.level) + "_" + std::to_string(p.deviceW) + "x" +
+         std::to_string(p.deviceH);
 }
 
 TEST_P(EndToEnd, EveryPieceHomeThenTheFinishPopup) {
@@ -84,8 +85,10 @@ TEST_P(EndToEnd, EveryPieceHomeThenTheFinishPopup) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EndToEnd,
-                         ::testing::Values(Play{3, 2, 2, 1, 750, 1334}, Play{3, 2, 2, 1, 1536, 2048},
-                                           Play{12, 5, 7, 5, 750, 1334}, Play{12, 5, 7, 5, 1536, 2048}),
+                         ::testing::Values(Play{3, 2, 2, 1, 750, 1334},
+                                           Play{3, 2, 2, 1, 1536, 2048},
+                                           Play{12, 5, 7, 5, 750, 1334},
+                                           Play{12, 5, 7, 5, 1536, 2048}),
                          playName);
 
 // ---- Files missing ----
@@ -101,7 +104,8 @@ std::string assetsWithout(const std::string& missing, const std::string& name) {
   const fs::path rel(missing);
   for (auto part = rel.begin(); part != rel.end(); ++part) {
     for (const auto& entry : fs::directory_iterator(from))
-      if (entry.path().filename() != *part) fs::create_directory_symlink(entry.path(), to / entry.path().filename());
+      if (entry.path().filename() != *part)
+        fs::create_directory_symlink(entry.path(), to / entry.path().filename());
     from /= *part;
     to /= *part;
     if (std::next(part) != rel.end()) fs::create_directories(to);

@@ -21,8 +21,9 @@ class FinishTest : public BoardTest {
     return finishPopup();
   }
   int calls(const std::string& part) const {
-    return static_cast<int>(std::count_if(mixer->calls().begin(), mixer->calls().end(),
-                                          [&](const std::string& c) { return c.find(part) != std::string::npos; }));
+    return static_cast<int>(
+        std::count_if(mixer->calls().begin(), mixer->calls().end(),
+                      [&](const std::string& c) { return c.find(part) != std::string::npos; }));
   }
 };
 

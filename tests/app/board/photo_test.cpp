@@ -14,7 +14,8 @@ void writePhoto(int w, int h) {
   auto r = engine::Renderer::createHeadless(w, h);
   ASSERT_TRUE(r);
   r->setClearColor({0.2f, 0.6f, 0.3f, 1});
-  ASSERT_TRUE(r->saveScreenshot(*root, engine::folders().path(engine::Folder::Temporary, "custom.jpg")));
+  ASSERT_TRUE(
+      r->saveScreenshot(*root, engine::folders().path(engine::Folder::Temporary, "custom.jpg")));
 }
 
 struct Fit {
@@ -41,7 +42,8 @@ TEST_P(PhotoFit, PhotoFillsTheFramesHeightCentredAcross) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, PhotoFit,
-                         ::testing::Values(Fit{1000, 2000, 0.48f, 99.5f, 0}, Fit{2000, 1500, 0.48f, -20.5f, 90},
+                         ::testing::Values(Fit{1000, 2000, 0.48f, 99.5f, 0},
+                                           Fit{2000, 1500, 0.48f, -20.5f, 90},
                                            Fit{1200, 1200, 0.8f, -140.5f, 90}));
 
 TEST_F(BoardTest, LandscapePhotoTurnsTheReferenceAndThenTheButtons) {

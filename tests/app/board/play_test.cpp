@@ -47,12 +47,15 @@ TEST_F(SnapTest, FirstHomeWithinReachWinsOverTheNearest) {
   // home numbered lower still).
   const int p = 16;
   const double reach = pieceView(p).width / 2;
-  const auto dist = [&](int k, double x, double y) { return std::hypot(home(k).x - x, home(k).y - y); };
+  const auto dist = [&](int k, double x, double y) {
+    return std::hypot(home(k).x - x, home(k).y - y);
+  };
   int lo = 0;
   double x = 0, y = 0;
   for (int a = 1; a <= 16 && !lo; ++a)
     for (int c = a + 1; c <= 16 && !lo; ++c) {
-      const double px = home(a).x + (home(c).x - home(a).x) * 0.6, py = home(a).y + (home(c).y - home(a).y) * 0.6;
+      const double px = home(a).x + (home(c).x - home(a).x) * 0.6,
+                   py = home(a).y + (home(c).y - home(a).y) * 0.6;
       if (dist(a, px, py) >= reach) continue;
       bool lower = false;
       for (int k = 1; k < a; ++k) lower = lower || dist(k, px, py) < reach;
@@ -153,10 +156,11 @@ TEST_P(PullTest, SidewaysFirstThenVertical) {
   EXPECT_EQ(engine::input().liveTouches(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Thresholds, PullTest,
-                         ::testing::Values(PullCase{0, -4, true, false}, PullCase{0, 4, true, false},
-                                           PullCase{0, -3, false, false}, PullCase{16, 0, false, true},
-                                           PullCase{-16, -10, false, true}, PullCase{15, -4, true, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, PullTest,
+    ::testing::Values(PullCase{0, -4, true, false}, PullCase{0, 4, true, false},
+                      PullCase{0, -3, false, false}, PullCase{16, 0, false, true},
+                      PullCase{-16, -10, false, true}, PullCase{15, -4, true, false}));
 
 TEST_F(BoardTest, PieceDroppedOverTheTrayTakesItsSlotAndKeepsTheScroll) {
   start();
@@ -224,8 +228,8 @@ TEST_P(ArrowTest, RightArrowStopsAtTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ArrowTest,
-                         ::testing::Values(ArrowCase{2, 2, 0, 1}, ArrowCase{2, 2, 1, 0}, ArrowCase{3, 3, 4, 2},
-                                           ArrowCase{3, 3, 0, 6}));
+                         ::testing::Values(ArrowCase{2, 2, 0, 1}, ArrowCase{2, 2, 1, 0},
+                                           ArrowCase{3, 3, 4, 2}, ArrowCase{3, 3, 0, 6}));
 
 // ---- Completion ----
 
@@ -263,7 +267,9 @@ TEST_P(CompletionTest, StoresOnlyABetterLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, CompletionTest,
-                         ::testing::Values(CompletionCase{0, 3, 3, 2, 2}, CompletionCase{2, 3, 3, 0, 2},
-                                           CompletionCase{2, 2, 2, 0, 2}, CompletionCase{2, 5, 7, 5, 5}));
+                         ::testing::Values(CompletionCase{0, 3, 3, 2, 2},
+                                           CompletionCase{2, 3, 3, 0, 2},
+                                           CompletionCase{2, 2, 2, 0, 2},
+                                           CompletionCase{2, 5, 7, 5, 5}));
 
 }  // namespace

@@ -49,8 +49,8 @@ TEST_P(TopButtons, KeepClearOfTheScreensEdge) {
   auto* b = openBoard(1, 2, 2);
   ASSERT_NE(b, nullptr);
   const engine::Rect screen = engine::displayConfig().visibleArea();
-  std::vector<const engine::DisplayObject*> buttons{b->screenItem("backbutton")->pDisplayGroup.get(),
-                                                    b->referenceButton()};
+  std::vector<const engine::DisplayObject*> buttons{
+      b->screenItem("backbutton")->pDisplayGroup.get(), b->referenceButton()};
   for (const char* id : {"restartbutton", "bookbutton"})
     buttons.push_back(b->screenItem(id)->pDisplayGroup.get());
   const float margin = fabula::PuzzleScene::kButtonMargin - 0.01f;

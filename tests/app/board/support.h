@@ -19,20 +19,22 @@
 #include "app/util/analytics.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
-#include "engine/input/input.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 
 namespace boardtest {
 
 class RecordingSink : public fabula::UsageEventSink {
  public:
   void start(const std::string&) override {}
-  void logEvent(std::string_view name, const fabula::EventParams*) override { names.emplace_back(name); }
+  void logEvent(std::string_view name, const fabula::EventParams*) override {
+    names.emplace_back(name);
+  }
   std::vector<std::string> names;
 };
 
@@ -45,7 +47,8 @@ inline std::string outDir(const std::string& sub) {
 
 class BoardTest : public ::testing::Test {
  protected:
-  void start(int deviceW = 750, int deviceH = 1334, const std::string& out = {}, uint32_t seed = 7) {
+  void start(int deviceW = 750, int deviceH = 1334, const std::string& out = {},
+             uint32_t seed = 7) {
     engine::resetRuntime();
     savedResources = engine::folders().resourceDir();
     savedConfig = engine::displayConfig();
@@ -65,7 +68,8 @@ class BoardTest : public ::testing::Test {
     fabula::th = std::make_shared<fabula::TableHelper>();
     fabula::gPuzzlesData = std::make_shared<fabula::PuzzlesData>();
     fabula::gPuzzlesData->loadFile();
-    mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    mixer =
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(mixer);
     mixer->reserveChannels(1);  // channel 1 carries the music
     for (const char* name : {"tap", "snap", "sparkle", "crowd", "finishpuzzlemusic", "mainmusic"})
@@ -109,7 +113,8 @@ class BoardTest : public ::testing::Test {
     return dynamic_cast<fabula::PuzzleScene*>(engine::runtime().scenes().getScene("puzzle").get());
   }
   fabula::PuzzleFinishedPopup* finishPopup() const {
-    return dynamic_cast<fabula::PuzzleFinishedPopup*>(engine::runtime().scenes().getScene("puzzlefinishedpopup").get());
+    return dynamic_cast<fabula::PuzzleFinishedPopup*>(
+        engine::runtime().scenes().getScene("puzzlefinishedpopup").get());
   }
 
   // Touches in design-canvas units, as a finger would give them.
@@ -140,7 +145,8 @@ class BoardTest : public ::testing::Test {
     harness->frame();
     for (int i = 1; i <= steps; ++i) {
       const float f = static_cast<float>(i) / steps;
-      touch(engine::TouchPhase::Moved, {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
+      touch(engine::TouchPhase::Moved,
+            {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f});
       harness->frame();
     }
     touch(engine::TouchPhase::Ended, to);
@@ -161,7 +167,9 @@ class BoardTest : public ::testing::Test {
   int soundCount(const std::string& name) const {
     int n = 0;
     for (const auto& c : mixer->calls())
-      if (c.find(" play ") != std::string::npos && c.find(" " + name + " loops") != std::string::npos) ++n;
+      if (c.find(" play ") != std::string::npos &&
+          c.find(" " + name + " loops") != std::string::npos)
+        ++n;
     return n;
   }
   bool loggedContaining(const std::string& part) const {

@@ -69,12 +69,21 @@ using S = Step;
 INSTANTIATE_TEST_SUITE_P(
     Drops, Rules,
     ::testing::Values(
-        Play{"JustInsideReachPlaces", {{S::Drop, 1, 149.99, 100, Outcome::Placed, 1}}, {1}, {1, 0, 0, 0}},
+        Play{"JustInsideReachPlaces",
+             {{S::Drop, 1, 149.99, 100, Outcome::Placed, 1}},
+             {1},
+             {1, 0, 0, 0}},
         Play{"AtReachMisses", {{S::Drop, 1, 150, 100}}, {}, {0, 0, 0, 0}},
         Play{"BetweenHomesMisses", {{S::Drop, 1, 200, 200}}, {}, {0, 0, 0, 0}},
         // Nearer home 2 but within reach of home 1 too: the first home tried wins.
-        Play{"FirstHomeInOrderWins", {{S::Drop, 2, 210, 100, Outcome::WrongHome, 1, 150}}, {}, {0, 1, 0, 0}},
-        Play{"WrongHomeIsTakenNotPlaced", {{S::Drop, 2, 100, 100, Outcome::WrongHome, 1}}, {}, {0, 1, 0, 0}},
+        Play{"FirstHomeInOrderWins",
+             {{S::Drop, 2, 210, 100, Outcome::WrongHome, 1, 150}},
+             {},
+             {0, 1, 0, 0}},
+        Play{"WrongHomeIsTakenNotPlaced",
+             {{S::Drop, 2, 100, 100, Outcome::WrongHome, 1}},
+             {},
+             {0, 1, 0, 0}},
         // The owner dropped on its taken home stays loose; no other home is tried.
         Play{"TakenHomeBlocksItsOwner",
              {{S::Drop, 2, 100, 100, Outcome::WrongHome, 1},
@@ -97,9 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {0, 0, 0, 0}},
         Play{"DamagedNumbersMiss",
-             {{S::Drop, 1, kNaN, 100}, {S::Drop, 1, 100, 100, Outcome::Missed, 0, kNaN},
-              {S::Drop, 1, kInf, kInf, Outcome::Missed, 0, kInf}, {S::Drop, 0, 100, 100},
-              {S::Drop, 5, 100, 100}, {S::Drop, -1, 100, 100}, {S::Lift, 9}, {S::Release, -3}},
+             {{S::Drop, 1, kNaN, 100},
+              {S::Drop, 1, 100, 100, Outcome::Missed, 0, kNaN},
+              {S::Drop, 1, kInf, kInf, Outcome::Missed, 0, kInf},
+              {S::Drop, 0, 100, 100},
+              {S::Drop, 5, 100, 100},
+              {S::Drop, -1, 100, 100},
+              {S::Lift, 9},
+              {S::Release, -3}},
              {},
              {0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<Play>& i) { return std::string(i.param.name); });
@@ -121,7 +135,8 @@ TEST(BoardModelTest, CompleteExactlyWhenTheLastPieceIsPlaced) {
 
 TEST(BoardModelTest, HomesWithDamagedNumbersNeverCatch) {
   BoardModel board({{kNaN, 100, 1}, {kInf, 100, 2}, {100, 100, 2}}, 2);
-  EXPECT_EQ(board.drop(1, 100, 100, 1e9).outcome, Outcome::WrongHome) << "the usable home is the third";
+  EXPECT_EQ(board.drop(1, 100, 100, 1e9).outcome, Outcome::WrongHome)
+      << "the usable home is the third";
   EXPECT_EQ(board.homeTaken(1), 3);
 }
 
@@ -139,17 +154,18 @@ TEST_P(OverTray, BoxesThatTouchCount) {
   EXPECT_EQ(fabula::overlapsTray({c.x, c.y}, c.w, c.h, tray), c.over);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, OverTray,
-    ::testing::Values(TrayCase{"Inside", 300, 1100, 40, 40, true},
-                      TrayCase{"AcrossTheTopEdge", 300, 990, 40, 40, true},
-                      TrayCase{"TouchingTheTopEdge", 300, 980, 40, 40, true},
-                      TrayCase{"JustAbove", 300, 979, 40, 40, false},
-                      TrayCase{"AcrossTheLeftEdge", 90, 1100, 40, 40, true},
-                      TrayCase{"LeftOfIt", 70, 1100, 40, 40, false},
-                      TrayCase{"RightOfIt", 621, 1100, 40, 40, false},
-                      TrayCase{"Below", 300, 1221, 40, 40, false},
-                      TrayCase{"LargerThanIt", 300, 1100, 2000, 2000, true}),
-    [](const ::testing::TestParamInfo<TrayCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, OverTray,
+                         ::testing::Values(TrayCase{"Inside", 300, 1100, 40, 40, true},
+                                           TrayCase{"AcrossTheTopEdge", 300, 990, 40, 40, true},
+                                           TrayCase{"TouchingTheTopEdge", 300, 980, 40, 40, true},
+                                           TrayCase{"JustAbove", 300, 979, 40, 40, false},
+                                           TrayCase{"AcrossTheLeftEdge", 90, 1100, 40, 40, true},
+                                           TrayCase{"LeftOfIt", 70, 1100, 40, 40, false},
+                                           TrayCase{"RightOfIt", 621, 1100, 40, 40, false},
+                                           TrayCase{"Below", 300, 1221, 40, 40, false},
+                                           TrayCase{"LargerThanIt", 300, 1100, 2000, 2000, true}),
+                         [](const ::testing::TestParamInfo<TrayCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -28,17 +28,23 @@ class LayoutReader : public ::testing::Test {
 };
 
 // A 3 x 1 puzzle whose area's top-left corner is at (100, 50).
-std::string layoutWith(const std::string& items, const std::string& puzzle = "rows=\"1\" columns=\"3\"") {
+std::string layoutWith(const std::string& items,
+                       const std::string& puzzle = "rows=\"1\" columns=\"3\"") {
   return "<layout><puzzle " + puzzle +
-         " left=\"400\" top=\"550\" width=\"600\" height=\"1000\" initscale=\"0.3\" piecewidth=\"90\">"
-         "<outlines left=\"400\" top=\"550\" width=\"600\" height=\"1000\">o.png</outlines><pieces>" +
-         items + "</pieces></puzzle><piecesbox top=\"1100\" left=\"200\" width=\"500\" height=\"150\"/></layout>";
+         " left=\"400\" top=\"550\" width=\"600\" height=\"1000\" initscale=\"0.3\" "
+         "piecewidth=\"90\">"
+         "<outlines left=\"400\" top=\"550\" width=\"600\" "
+         "height=\"1000\">o.png</outlines><pieces>" +
+         items +
+         "</pieces></puzzle><piecesbox top=\"1100\" left=\"200\" width=\"500\" "
+         "height=\"150\"/></layout>";
 }
 
 TEST_F(LayoutReader, PiecesLastItemFirstWithHomesAndMasks) {
-  const auto f = read(layoutWith("<item left=\"10\" top=\"20\" width=\"30\" height=\"40\"/>"
-                                 "<item left=\"11\" top=\"21\" width=\"31\" height=\"41\"/>"
-                                 "<item left=\"12.5\" top=\"22\" width=\"32\" height=\"42\"/>"));
+  const auto f =
+      read(layoutWith("<item left=\"10\" top=\"20\" width=\"30\" height=\"40\"/>"
+                      "<item left=\"11\" top=\"21\" width=\"31\" height=\"41\"/>"
+                      "<item left=\"12.5\" top=\"22\" width=\"32\" height=\"42\"/>"));
   EXPECT_TRUE(lines.empty());
   EXPECT_EQ(f.puzzleElements, 1);
   EXPECT_EQ(f.rows, 1);
@@ -92,7 +98,8 @@ TEST_P(DamagedItems, OneLineNamingTheItem) {
   } else {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0],
-              "[Puzzle Creator] - Warning: layout item 1 has an unusable rectangle; its piece stays empty");
+              "[Puzzle Creator] - Warning: layout item 1 has an unusable rectangle; its piece "
+              "stays empty");
   }
 }
 
@@ -102,13 +109,20 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedItem{"Sound", "left=\"10\" top=\"20\" width=\"30\" height=\"40\"", true, 110, 70},
         DamagedItem{"NoCentreIsTheCorner", "width=\"30\" height=\"40\"", true, 100, 50},
         DamagedItem{"NoWidth", "left=\"10\" top=\"20\" height=\"40\"", false, 110, 70},
-        DamagedItem{"ZeroHeight", "left=\"10\" top=\"20\" width=\"30\" height=\"0\"", false, 110, 70},
-        DamagedItem{"NegativeWidth", "left=\"10\" top=\"20\" width=\"-30\" height=\"40\"", false, 110, 70},
-        DamagedItem{"HugeWidth", "left=\"10\" top=\"20\" width=\"1e9\" height=\"40\"", false, 110, 70},
-        DamagedItem{"FarLeft", "left=\"2e9\" top=\"20\" width=\"30\" height=\"40\"", false, 100, 70},
-        DamagedItem{"EndlessTop", "left=\"10\" top=\"-1e300\" width=\"30\" height=\"1e300\"", false, 110, 50},
-        DamagedItem{"WidthNotANumber", "left=\"10\" top=\"20\" width=\"nan\" height=\"40\"", false, 110, 70},
-        DamagedItem{"Infinite", "left=\"10\" top=\"20\" width=\"inf\" height=\"40\"", false, 110, 70}),
+        DamagedItem{"ZeroHeight", "left=\"10\" top=\"20\" width=\"30\" height=\"0\"", false, 110,
+                    70},
+        DamagedItem{"NegativeWidth", "left=\"10\" top=\"20\" width=\"-30\" height=\"40\"", false,
+                    110, 70},
+        DamagedItem{"HugeWidth", "left=\"10\" top=\"20\" width=\"1e9\" height=\"40\"", false, 110,
+                    70},
+        DamagedItem{"FarLeft", "left=\"2e9\" top=\"20\" width=\"30\" height=\"40\"", false, 100,
+                    70},
+        DamagedItem{"EndlessTop", "left=\"10\" top=\"-1e300\" width=\"30\" height=\"1e300\"", false,
+                    110, 50},
+        DamagedItem{"WidthNotANumber", "left=\"10\" top=\"20\" width=\"nan\" height=\"40\"", false,
+                    110, 70},
+        DamagedItem{"Infinite", "left=\"10\" top=\"20\" width=\"inf\" height=\"40\"", false, 110,
+                    70}),
     [](const ::testing::TestParamInfo<DamagedItem>& i) { return std::string(i.param.name); });
 
 TEST_F(LayoutReader, DamagedGridAndScaleGiveTheDefaultsWithALineNamingTheFile) {
@@ -127,8 +141,9 @@ TEST_F(LayoutReader, DamagedGridAndScaleGiveTheDefaultsWithALineNamingTheFile) {
 TEST_F(LayoutReader, PuzzleElementsAreCountedAndTheFirstGivesThePieces) {
   EXPECT_EQ(read("<layout/>").puzzleElements, 0);
   EXPECT_TRUE(read("<layout/>").pieces.empty());
-  const auto two = read("<layout><puzzle><pieces><item width=\"1\" height=\"1\"/></pieces></puzzle>"
-                        "<puzzle/></layout>");
+  const auto two = read(
+      "<layout><puzzle><pieces><item width=\"1\" height=\"1\"/></pieces></puzzle>"
+      "<puzzle/></layout>");
   EXPECT_EQ(two.puzzleElements, 2);
   EXPECT_EQ(two.pieces.size(), 1u);
   EXPECT_FALSE(two.outline);

@@ -11,8 +11,8 @@
 
 #include "app/globals.h"
 #include "app/util/localize.h"
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 namespace fs = std::filesystem;
 using fabula::BookManager;

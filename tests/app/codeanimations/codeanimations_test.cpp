@@ -11,8 +11,8 @@
 #include "app/core/booksystem/codeanimationmanager.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
+#include "engine/runtime/runtime.h"
 
 using fabula::CodeAnimationManager;
 

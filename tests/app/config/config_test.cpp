@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/system/device.h"
-#include "engine/core/folders.h"
 #include "support/oddfiles.h"
 
 namespace fs = std::filesystem;
@@ -225,7 +225,8 @@ TEST_F(ConfigTest, AHandEditedLevelIsReadAsTheNumberItWrites) {
     std::string layout;
     int want;
     bool complaint;
-  } cases[] = {{" 2 ", 2, false}, {"1.0", 1, false}, {"\t5\n", 5, false}, {"1.5", 3, true}, {"0", 3, true}};
+  } cases[] = {
+      {" 2 ", 2, false}, {"1.0", 1, false}, {"\t5\n", 5, false}, {"1.5", 3, true}, {"0", 3, true}};
   for (const auto& c : cases) {
     lines.clear();
     fs::remove_all(root + "/docs");

@@ -148,9 +148,11 @@ TEST_F(ChoiceTest, EveryButtonOpensItsScreenAndTheBackKeyReturnsToAWorkingChoice
     const int taps = plays("tap");
     harness->tap(c.x, c.y);
     if (c.overlay) {
-      EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("overlay") == c.overlay; }, 1000)) << c.overlay;
+      EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("overlay") == c.overlay; }, 1000))
+          << c.overlay;
     } else {
-      EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("current") == c.screen; }, 1000)) << c.screen;
+      EXPECT_TRUE(runUntil([&] { return scenes().getSceneName("current") == c.screen; }, 1000))
+          << c.screen;
     }
     EXPECT_EQ(plays("tap"), taps + 1) << (c.overlay ? c.overlay : c.screen);
     if (c.event) {
@@ -158,17 +160,17 @@ TEST_F(ChoiceTest, EveryButtonOpensItsScreenAndTheBackKeyReturnsToAWorkingChoice
     }
     // The back key, pressed again while anything still stands (the shop's offline alert first).
     auto home = [&] {
-      return scenes().getSceneName("current") == "choosepuzzle" && scenes().getSceneName("overlay").empty() &&
-             !scenes().isTransitioning();
+      return scenes().getSceneName("current") == "choosepuzzle" &&
+             scenes().getSceneName("overlay").empty() && !scenes().isTransitioning();
     };
     for (int presses = 0; presses < 3 && !home(); ++presses) {
       harness->wait(1300);  // a popup's entrance
       harness->key("back");
       runUntil(home, 1000);
     }
-    EXPECT_TRUE(home())
-        << "back from " << (c.overlay ? c.overlay : c.screen) << ": " << scenes().getSceneName("current") << "|"
-        << scenes().getSceneName("overlay");
+    EXPECT_TRUE(home()) << "back from " << (c.overlay ? c.overlay : c.screen) << ": "
+                        << scenes().getSceneName("current") << "|"
+                        << scenes().getSceneName("overlay");
   }
   harness->tap(122 + 356, 630 + 140);  // puzzle 2 still opens
   EXPECT_TRUE(

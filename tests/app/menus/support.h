@@ -17,13 +17,13 @@
 #include "app/scenes/menuscenes.h"
 #include "app/util/analytics.h"
 #include "app/util/localize.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
-#include "engine/display/shapes.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "engine/display/shapes.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "support/appglobals.h"
 
 namespace menutest {

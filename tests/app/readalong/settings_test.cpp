@@ -10,8 +10,8 @@
 
 #include "app/core/booksystem/config.h"
 #include "app/util/xmlparser.h"
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 namespace fs = std::filesystem;
 using fabula::Config;

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../scenelayer/support.h"
 #include "app/core/booksystem/scenelayer.h"
 #include "engine/input/input.h"
-#include "../scenelayer/support.h"
 
 using fabula::ButtonItem;
 using scenetest::element;
@@ -17,8 +17,8 @@ class ButtonItemTest : public scenetest::SceneTest {
  protected:
   std::shared_ptr<ButtonItem> build(const std::string& items) {
     root = engine::Group::create();
-    root->insert(layer.build(*element("<layer>" + items + "</layer>"), "s", nullptr, "resource/parentalgate/",
-                             engine::Folder::Resource));
+    root->insert(layer.build(*element("<layer>" + items + "</layer>"), "s", nullptr,
+                             "resource/parentalgate/", engine::Folder::Resource));
     return std::static_pointer_cast<ButtonItem>(layer.pItems.front());
   }
   void TearDown() override {
@@ -30,14 +30,18 @@ class ButtonItemTest : public scenetest::SceneTest {
   engine::GroupPtr root;
 };
 
-engine::Point centre(const engine::Rect& r) { return {(r.xMin + r.xMax) / 2, (r.yMin + r.yMax) / 2}; }
+engine::Point centre(const engine::Rect& r) {
+  return {(r.xMin + r.xMax) / 2, (r.yMin + r.yMax) / 2};
+}
 
 }  // namespace
 
 TEST_F(ButtonItemTest, PictureButtonCentredOnItsPositionEvenWithAnotherAnchor) {
   auto button = build(
-      "<item type=\"button\" id=\"closebutton\" left=\"790\" top=\"222\" width=\"88\" height=\"80\" anchorx=\"0\" "
-      "anchory=\"1\"><btnimage>btn_close.png</btnimage><btnimageover>btn_close_over.png</btnimageover></item>");
+      "<item type=\"button\" id=\"closebutton\" left=\"790\" top=\"222\" width=\"88\" "
+      "height=\"80\" anchorx=\"0\" "
+      "anchory=\"1\"><btnimage>btn_close.png</btnimage><btnimageover>btn_close_over.png</"
+      "btnimageover></item>");
   EXPECT_EQ(button->pType, "button");
   EXPECT_EQ(button->pId, "closebutton");
   ASSERT_TRUE(button->pMainObj);
@@ -57,7 +61,8 @@ TEST_F(ButtonItemTest, TextOnlyButtonWithTranslatedLabel) {
   auto button = build(
       "<item type=\"button\" id=\"play\" left=\"480\" top=\"600\" width=\"300\" height=\"90\">"
       "<btnlabel font=\"Andika\" fontsize=\"40\" color=\"#FF0000\" colorover=\"#00FF00\">"
-      "<translation lang=\"en\">Play</translation><translation lang=\"fr\">Jouer</translation></btnlabel></item>");
+      "<translation lang=\"en\">Play</translation><translation "
+      "lang=\"fr\">Jouer</translation></btnlabel></item>");
   EXPECT_EQ(button->pMainObj->label(), "Jouer");
   const auto c = centre(button->pMainObj->contentBounds());
   const auto at = layer.getDisplayGroup()->contentToLocal(c.x, c.y);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/booksystem/scenelayer.h"
 #include "../scenelayer/support.h"
+#include "app/core/booksystem/scenelayer.h"
 
 using fabula::ImageItem;
 using scenetest::element;
@@ -14,9 +14,11 @@ namespace {
 
 class ImageItemTest : public scenetest::SceneTest {
  protected:
-  std::shared_ptr<ImageItem> make(const std::string& attrs, const std::string& body = "<file>slot.png</file>") {
+  std::shared_ptr<ImageItem> make(const std::string& attrs,
+                                  const std::string& body = "<file>slot.png</file>") {
     auto item = std::make_shared<ImageItem>();
-    auto el = element("<item type=\"image\" id=\"pic\" width=\"96\" height=\"110\" " + attrs + ">" + body + "</item>",
+    auto el = element("<item type=\"image\" id=\"pic\" width=\"96\" height=\"110\" " + attrs + ">" +
+                          body + "</item>",
                       "item");
     item->build("pic", el, "resource/parentalgate/", engine::Folder::Resource, nullptr);
     return item;
@@ -55,8 +57,8 @@ TEST_F(ImageItemTest, GlowWaitsForTheDelayOnceThenBreathesEveryTwoSeconds) {
   struct Sample {
     double at, alpha;
   };
-  const Sample samples[] = {{0, 0},      {500, 0},    {1000, 0.25}, {1500, 0.5}, {2000, 0.25},
-                            {2500, 0},   {3000, 0.25}, {3500, 0.5}, {4500, 0},   {5500, 0.5}};
+  const Sample samples[] = {{0, 0},    {500, 0},     {1000, 0.25}, {1500, 0.5}, {2000, 0.25},
+                            {2500, 0}, {3000, 0.25}, {3500, 0.5},  {4500, 0},   {5500, 0.5}};
   double now = 0;
   for (const auto& s : samples) {
     runFor(s.at - now);
@@ -79,9 +81,10 @@ TEST_F(ImageItemTest, FadePulsesUpToTheItemsAlpha) {
 
   // Through the layer, the item's own opacity multiplies the pulse's peak.
   fabula::SceneLayer layer;
-  layer.build(*element("<layer><item type=\"image\" id=\"half\" width=\"96\" height=\"110\" alpha=\"0.5\" "
-                       "effect=\"fadeinout\" effectdelay=\"200\"><file>slot.png</file></item></layer>"),
-              "s", nullptr, "resource/parentalgate/", engine::Folder::Resource);
+  layer.build(
+      *element("<layer><item type=\"image\" id=\"half\" width=\"96\" height=\"110\" alpha=\"0.5\" "
+               "effect=\"fadeinout\" effectdelay=\"200\"><file>slot.png</file></item></layer>"),
+      "s", nullptr, "resource/parentalgate/", engine::Folder::Resource);
   auto half = std::static_pointer_cast<ImageItem>(layer.getItemById("half")->item);
   EXPECT_EQ(half->pOriginalAlpha, 0.5);
   runFor(1200);

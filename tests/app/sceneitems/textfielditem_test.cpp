@@ -155,11 +155,11 @@ TEST_F(TextFieldItemTest, ExtremeByteLimitsKeepTheDefaultWithOneLine) {
                            "maxchars=\"0xFFFFFFFFFFFFFFFFFFFF\""}) {
     lines.clear();
     auto item = std::make_shared<TextFieldItem>();
-    item->build(
-        "f",
-        element("<item type=\"textfield\" width=\"100\" height=\"40\" color=\"#000000\" " + std::string(attr) + "/>",
-                "item"),
-        "", engine::Folder::Resource, nullptr);
+    item->build("f",
+                element("<item type=\"textfield\" width=\"100\" height=\"40\" color=\"#000000\" " +
+                            std::string(attr) + "/>",
+                        "item"),
+                "", engine::Folder::Resource, nullptr);
     EXPECT_EQ(item->pMaxChars, 1000u) << attr;
     EXPECT_EQ(lines.size(), 1u) << attr;
   }

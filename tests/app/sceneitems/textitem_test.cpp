@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
+#include "../scenelayer/support.h"
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/scenelayer.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/core/booksystem/triggersinterface.h"
-#include "../scenelayer/support.h"
 
 using fabula::TextItem;
 using scenetest::element;
@@ -48,7 +48,9 @@ class TextItemTest : public scenetest::SceneTest {
     saved = fabula::taleNarration();
     auto& n = fabula::taleNarration();
     n.soundFolder = [] { return std::string("library/chispa/scene3/sound/"); };
-    n.preload = [this](const std::string& id, const std::string& path) { preloads.push_back(id + " " + path); };
+    n.preload = [this](const std::string& id, const std::string& path) {
+      preloads.push_back(id + " " + path);
+    };
     n.playVoiceOff = [this](const std::string& id) { plays.push_back(id); };
   }
   void TearDown() override {
@@ -57,7 +59,8 @@ class TextItemTest : public scenetest::SceneTest {
   }
   std::shared_ptr<TextItem> make(const std::string& xml = kStory) {
     auto item = std::make_shared<TextItem>();
-    item->build("story", element(xml, "item"), "resource/parentalgate/", engine::Folder::Resource, nullptr);
+    item->build("story", element(xml, "item"), "resource/parentalgate/", engine::Folder::Resource,
+                nullptr);
     return item;
   }
   // Which pages are visible, as "1:1 2:0" style alpha list of the visible ones.
@@ -122,9 +125,11 @@ TEST_F(TextItemTest, NextParagraphCrossFadesAndStartsTheNewNarration) {
   EXPECT_EQ(plays, (std::vector<std::string>{"p2.mp3"}));
   runFor(150);
   // Half way, both pages show, one fading out as the other fades in.
-  ASSERT_TRUE(item->pPages[0].displayGroup->isVisible() && item->pPages[1].displayGroup->isVisible());
+  ASSERT_TRUE(item->pPages[0].displayGroup->isVisible() &&
+              item->pPages[1].displayGroup->isVisible());
   EXPECT_NEAR(item->pPages[0].displayGroup->alpha(), 0.5, 0.15);
-  EXPECT_NEAR(item->pPages[0].displayGroup->alpha() + item->pPages[1].displayGroup->alpha(), 1, 0.01);
+  EXPECT_NEAR(item->pPages[0].displayGroup->alpha() + item->pPages[1].displayGroup->alpha(), 1,
+              0.01);
   runFor(200);
   EXPECT_EQ(shown(*item), "2:1.0");
   EXPECT_TRUE(view.calls.empty());
@@ -220,8 +225,8 @@ TEST_F(TextItemTest, ItemWithoutPagesAndDestroy) {
 
 TEST_F(TextItemTest, BuiltByTheLayerAsKindText) {
   fabula::SceneLayer layer;
-  layer.build(*element(std::string("<layer>") + kStory + "</layer>"), "scene3", nullptr, "resource/parentalgate/",
-              engine::Folder::Resource);
+  layer.build(*element(std::string("<layer>") + kStory + "</layer>"), "scene3", nullptr,
+              "resource/parentalgate/", engine::Folder::Resource);
   auto found = layer.getItemById("story");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->item->pType, "textitem");
@@ -238,7 +243,8 @@ TEST_F(TextItemTest, NarrationGoesThroughTheTaleSoundManager) {
   fs::remove_all(docs);
   engine::folders().setDocumentsDir(docs);
   fs::create_directories(docs + "/tale/scene3/sound/en");
-  const std::string sample = std::string(FABULA_SOURCE_DIR) + "/assets/library/chispa/sound/en/fx_chirp.mp3";
+  const std::string sample =
+      std::string(FABULA_SOURCE_DIR) + "/assets/library/chispa/sound/en/fx_chirp.mp3";
   fs::copy_file(sample, docs + "/tale/scene3/sound/en/p1.mp3");
   fs::copy_file(sample, docs + "/tale/scene3/sound/en/p2.mp3");
   // Icons come from the tale's base folder too.
@@ -262,7 +268,9 @@ TEST_F(TextItemTest, NarrationGoesThroughTheTaleSoundManager) {
   item->nextParagraph(nullptr, &view);
   EXPECT_TRUE(mixer->isPlaying(3));  // the narration channel
   bool playedP2 = false;
-  for (const auto& c : mixer->calls()) playedP2 = playedP2 || (c.find("play") != std::string::npos && c.find("p2.mp3") != std::string::npos);
+  for (const auto& c : mixer->calls())
+    playedP2 =
+        playedP2 || (c.find("play") != std::string::npos && c.find("p2.mp3") != std::string::npos);
   EXPECT_TRUE(playedP2);
 
   item->destroy();

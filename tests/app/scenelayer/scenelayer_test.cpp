@@ -60,25 +60,27 @@ TEST_F(SceneLayerTest, LayerIsPlacedSoTheCanvasCentreIsTheVisibleCentre) {
     float layerX, layerY;
   };
   const Case cases[] = {
-      {750, 1334, -105, 1},     // logical 750 x 1334
-      {1125, 2436, -105, 146},  // logical 750 x 1624
-      {1536, 2048, 0, -26},     // a tablet: logical 960 x 1280
+      {750, 1334, -105, 1},       // logical 750 x 1334
+      {1125, 2436, -105, 146},    // logical 750 x 1624
+      {1536, 2048, 0, -26},       // a tablet: logical 960 x 1280
       {1080, 1920, -105, 0.67f},  // logical 750 x 1334, visible 750 x 1333.3
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     useDevice(c.w, c.h);
     SceneLayer l;
-    auto group = l.build(*element(layerOf(image("id=\"centre\" left=\"480\" top=\"666\""))), "s", nullptr,
-                         "resource/parentalgate/", engine::Folder::Resource);
+    auto group = l.build(*element(layerOf(image("id=\"centre\" left=\"480\" top=\"666\""))), "s",
+                         nullptr, "resource/parentalgate/", engine::Folder::Resource);
     EXPECT_NEAR(group->x(), c.layerX, 0.5);
     EXPECT_NEAR(group->y(), c.layerY, 0.5);
     const auto& cfg = engine::displayConfig();
     auto at = l.getItemById("centre")->item->pDisplayGroup->localToContent(0, 0);
     // The centre of an item anchored at 0.5 lies at its position.
     auto bounds = l.getItemById("centre")->item->pDisplayGroup->contentBounds();
-    EXPECT_NEAR((bounds.xMin + bounds.xMax) / 2, cfg.screenOriginX + cfg.actualContentWidth / 2, 0.75);
-    EXPECT_NEAR((bounds.yMin + bounds.yMax) / 2, cfg.screenOriginY + cfg.actualContentHeight / 2, 0.75);
+    EXPECT_NEAR((bounds.xMin + bounds.xMax) / 2, cfg.screenOriginX + cfg.actualContentWidth / 2,
+                0.75);
+    EXPECT_NEAR((bounds.yMin + bounds.yMax) / 2, cfg.screenOriginY + cfg.actualContentHeight / 2,
+                0.75);
     (void)at;
     l.destroy();
   }
@@ -96,23 +98,26 @@ TEST_F(SceneLayerTest, FromDeviceTopReplacesTopAndAddsTheOffset) {
   build(layerOf(image("id=\"a\" left=\"480\" top=\"900\" fromdevicetop=\"20\"") +
                 image("id=\"bad\" left=\"480\" top=\"900\" fromdevicetop=\"twenty\"")));
   const auto& cfg = engine::displayConfig();
-  EXPECT_NEAR(layer.getDisplayGroup()->localToContent(0, object("a")->y()).y - cfg.screenOriginY, 166, 0.5);
+  EXPECT_NEAR(layer.getDisplayGroup()->localToContent(0, object("a")->y()).y - cfg.screenOriginY,
+              166, 0.5);
   // A value that is no number is reported and leaves @top in force.
   EXPECT_FLOAT_EQ(object("bad")->y(), 900);
-  EXPECT_TRUE(logged("[Scene Layer] - Error: fromdevicetop is not a number: \"twenty\" (item bad)"));
+  EXPECT_TRUE(
+      logged("[Scene Layer] - Error: fromdevicetop is not a number: \"twenty\" (item bad)"));
 
   fabula::gYOffset = -12;
   SceneLayer other;
-  other.build(*element(layerOf(image("id=\"b\" fromdevicetop=\"20\""))), "s", nullptr, "resource/parentalgate/",
-              engine::Folder::Resource);
+  other.build(*element(layerOf(image("id=\"b\" fromdevicetop=\"20\""))), "s", nullptr,
+              "resource/parentalgate/", engine::Folder::Resource);
   EXPECT_FLOAT_EQ(other.getItemById("b")->item->pDisplayGroup->y(), 8);
   other.destroy();
 }
 
 TEST_F(SceneLayerTest, CommonAttributesAndTheirDefaults) {
-  build(layerOf(image("id=\"set\" left=\"10\" top=\"20\" rotation=\"30\" xscale=\"2\" yscale=\"0.5\" "
-                      "anchorx=\"0\" anchory=\"1\" alpha=\"0.25\"") +
-                image("id=\"junk\" left=\"x\" top=\"y\" rotation=\"r\" xscale=\"big\" anchorx=\"left\"")));
+  build(layerOf(
+      image("id=\"set\" left=\"10\" top=\"20\" rotation=\"30\" xscale=\"2\" yscale=\"0.5\" "
+            "anchorx=\"0\" anchory=\"1\" alpha=\"0.25\"") +
+      image("id=\"junk\" left=\"x\" top=\"y\" rotation=\"r\" xscale=\"big\" anchorx=\"left\"")));
   auto set = object("set");
   EXPECT_FLOAT_EQ(set->x(), 10);
   EXPECT_FLOAT_EQ(set->y(), 20);
@@ -132,9 +137,14 @@ TEST_F(SceneLayerTest, CommonAttributesAndTheirDefaults) {
 }
 
 TEST_F(SceneLayerTest, VisibleOnlyWhenAbsentOrTheNumberOne) {
-  const std::pair<const char*, bool> cases[] = {
-      {"", true}, {"visible=\"1\"", true}, {"visible=\"1.0\"", true}, {"visible=\"0\"", false},
-      {"visible=\"yes\"", false}, {"visible=\"true\"", false}, {"visible=\"2\"", false}, {"visible=\"\"", false}};
+  const std::pair<const char*, bool> cases[] = {{"", true},
+                                                {"visible=\"1\"", true},
+                                                {"visible=\"1.0\"", true},
+                                                {"visible=\"0\"", false},
+                                                {"visible=\"yes\"", false},
+                                                {"visible=\"true\"", false},
+                                                {"visible=\"2\"", false},
+                                                {"visible=\"\"", false}};
   std::string items;
   for (size_t i = 0; i < std::size(cases); ++i)
     items += image("id=\"i" + std::to_string(i) + "\" " + cases[i].first);
@@ -144,9 +154,10 @@ TEST_F(SceneLayerTest, VisibleOnlyWhenAbsentOrTheNumberOne) {
 }
 
 TEST_F(SceneLayerTest, UnknownKindsAreSkippedSilentlyAlsoInGroups) {
-  auto group = build(layerOf("<item type=\"hologram\" id=\"h\" alpha=\"x\" fromdevicetop=\"y\"/>" + image("id=\"a\"") + "<item id=\"untyped\"/>" +
-                             "<item type=\"group\" id=\"g\"><item type=\"hologram\" id=\"h2\"/>" + image("id=\"b\"") +
-                             "</item>"));
+  auto group = build(layerOf("<item type=\"hologram\" id=\"h\" alpha=\"x\" fromdevicetop=\"y\"/>" +
+                             image("id=\"a\"") + "<item id=\"untyped\"/>" +
+                             "<item type=\"group\" id=\"g\"><item type=\"hologram\" id=\"h2\"/>" +
+                             image("id=\"b\"") + "</item>"));
   EXPECT_EQ(group->numChildren(), 2u);
   ASSERT_EQ(layer.pItems.size(), 3u);
   EXPECT_FALSE(layer.getItemById("h"));
@@ -157,10 +168,12 @@ TEST_F(SceneLayerTest, UnknownKindsAreSkippedSilentlyAlsoInGroups) {
 }
 
 TEST_F(SceneLayerTest, GroupsOfOneAndThreeMoveTheirContentAsOneBlock) {
-  build(layerOf("<item type=\"group\" id=\"one\" left=\"300\" top=\"400\">" + image("id=\"solo\" left=\"50\" top=\"50\"") +
+  build(layerOf("<item type=\"group\" id=\"one\" left=\"300\" top=\"400\">" +
+                image("id=\"solo\" left=\"50\" top=\"50\"") +
                 "</item>"
                 "<item type=\"group\" id=\"three\" left=\"480\" top=\"666\" rotation=\"90\">" +
-                image("id=\"c1\" left=\"0\" top=\"0\"") + image("id=\"c2\" left=\"200\" top=\"0\"") +
+                image("id=\"c1\" left=\"0\" top=\"0\"") +
+                image("id=\"c2\" left=\"200\" top=\"0\"") +
                 image("id=\"c3\" left=\"400\" top=\"0\"") + "</item>"));
   // The registry lists each group before its children, in document order.
   std::vector<std::string> order;
@@ -186,12 +199,14 @@ TEST_F(SceneLayerTest, GroupsOfOneAndThreeMoveTheirContentAsOneBlock) {
   EXPECT_NEAR(centreInLayer("c2").y, 666, 0.01);
   EXPECT_NEAR(centreInLayer("c1").x, 480, 0.01);
   EXPECT_NEAR(centreInLayer("c1").y, 466, 0.01);
-  EXPECT_TRUE(layer.getItemById("solo")->item->pParentItem.lock() == layer.getItemById("one")->item);
+  EXPECT_TRUE(layer.getItemById("solo")->item->pParentItem.lock() ==
+              layer.getItemById("one")->item);
   EXPECT_TRUE(layer.getItemById("one")->item->pParentItem.expired());
 }
 
 TEST_F(SceneLayerTest, GetItemByIdFindsTheFirstOfDuplicatesWithItsPosition) {
-  build(layerOf(image("id=\"x\" left=\"1\"") + image("id=\"dup\" left=\"2\"") + image("id=\"dup\" left=\"3\"")));
+  build(layerOf(image("id=\"x\" left=\"1\"") + image("id=\"dup\" left=\"2\"") +
+                image("id=\"dup\" left=\"3\"")));
   auto found = layer.getItemById("dup");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->position, 2);
@@ -202,19 +217,21 @@ TEST_F(SceneLayerTest, GetItemByIdFindsTheFirstOfDuplicatesWithItsPosition) {
 
 TEST_F(SceneLayerTest, TriggerEngineGetsEveryItemAfterItsChildrenAndBeforeItsTransitions) {
   RecordingTriggers triggers;
-  build(layerOf("<item type=\"group\" id=\"g\" actions=\"tap:playFX(g):boom\">" + image("id=\"a\" actions=\"onLoad:x\"") +
-                image("id=\"b\"") + "</item>" +
+  build(layerOf("<item type=\"group\" id=\"g\" actions=\"tap:playFX(g):boom\">" +
+                image("id=\"a\" actions=\"onLoad:x\"") + image("id=\"b\"") + "</item>" +
                 "<item type=\"image\" id=\"c\" width=\"10\" height=\"10\"><file>slot.png</file>"
                 "<transitions><transition id=\"t\" x=\"5\"/></transitions></item>"),
         &triggers);
-  EXPECT_EQ(triggers.calls, (std::vector<std::string>{"addItem a", "addActions a onLoad:x", "addItem b", "addItem g",
-                                                      "addActions g tap:playFX(g):boom", "addItem c"}));
+  EXPECT_EQ(triggers.calls, (std::vector<std::string>{
+                                "addItem a", "addActions a onLoad:x", "addItem b", "addItem g",
+                                "addActions g tap:playFX(g):boom", "addItem c"}));
   EXPECT_TRUE(layer.getItemById("c")->item->pTransitions);
   EXPECT_EQ(layer.pTriggersManager, &triggers);
 
   // Without an engine the action texts are not read at all.
   SceneLayer plain;
-  plain.build(*element(layerOf(image("id=\"a\" actions=\"tap:x\""))), "s", nullptr, "", engine::Folder::Resource);
+  plain.build(*element(layerOf(image("id=\"a\" actions=\"tap:x\""))), "s", nullptr, "",
+              engine::Folder::Resource);
   EXPECT_EQ(plain.pTriggersManager, nullptr);
   plain.destroy();
 }
@@ -234,7 +251,9 @@ TEST_F(SceneLayerTest, TransitionSpecsAndCurveNames) {
                         {"", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.curve);
-    auto t = element(std::string("<transition id=\"t\" time=\"500\" transition=\"") + c.curve + "\"/>", "transition");
+    auto t =
+        element(std::string("<transition id=\"t\" time=\"500\" transition=\"") + c.curve + "\"/>",
+                "transition");
     auto spec = SceneLayer::createTransition(*t);
     EXPECT_EQ(spec.time, 500);
     if (c.expected) {
@@ -247,9 +266,10 @@ TEST_F(SceneLayerTest, TransitionSpecsAndCurveNames) {
     }
   }
 
-  auto all = SceneLayer::createTransition(*element(
-      "<transition id=\"a\" x=\"1\" y=\"2\" xscale=\"3\" yscale=\"4\" rotation=\"5\" alpha=\"0.5\" delay=\"7\"/>",
-      "transition"));
+  auto all = SceneLayer::createTransition(
+      *element("<transition id=\"a\" x=\"1\" y=\"2\" xscale=\"3\" yscale=\"4\" rotation=\"5\" "
+               "alpha=\"0.5\" delay=\"7\"/>",
+               "transition"));
   EXPECT_EQ(all.x, 1);
   EXPECT_EQ(all.y, 2);
   EXPECT_EQ(all.xScale, 3);
@@ -265,11 +285,14 @@ TEST_F(SceneLayerTest, TransitionSpecsAndCurveNames) {
 }
 
 TEST_F(SceneLayerTest, TransitionMapsKeepTheLaterOfDuplicateIds) {
-  build(layerOf("<item type=\"image\" id=\"a\" width=\"10\" height=\"10\"><file>slot.png</file><transitions>"
-                "<transition id=\"in\" x=\"1\"/><transition id=\"out\" x=\"2\"/><transition id=\"in\" x=\"3\"/>"
-                "</transitions></item>"
-                "<item type=\"image\" id=\"empty\" width=\"10\" height=\"10\"><file>slot.png</file><transitions/></item>" +
-                image("id=\"none\"")));
+  build(layerOf(
+      "<item type=\"image\" id=\"a\" width=\"10\" height=\"10\"><file>slot.png</file><transitions>"
+      "<transition id=\"in\" x=\"1\"/><transition id=\"out\" x=\"2\"/><transition id=\"in\" "
+      "x=\"3\"/>"
+      "</transitions></item>"
+      "<item type=\"image\" id=\"empty\" width=\"10\" "
+      "height=\"10\"><file>slot.png</file><transitions/></item>" +
+      image("id=\"none\"")));
   const auto& map = *layer.getItemById("a")->item->pTransitions;
   ASSERT_EQ(map.size(), 2u);
   EXPECT_EQ(map.at("in").x, 3);
@@ -281,8 +304,9 @@ TEST_F(SceneLayerTest, TransitionMapsKeepTheLaterOfDuplicateIds) {
 
 TEST_F(SceneLayerTest, CloneBuildsASecondItemOnTopOfTheLayer) {
   RecordingTriggers triggers;
-  build(layerOf("<item type=\"group\" id=\"g\" left=\"100\" top=\"100\">" + image("id=\"star\" left=\"30\" top=\"40\" alpha=\"0.5\"") +
-                "</item>" + image("id=\"top\" left=\"1\" top=\"1\"")),
+  build(layerOf("<item type=\"group\" id=\"g\" left=\"100\" top=\"100\">" +
+                image("id=\"star\" left=\"30\" top=\"40\" alpha=\"0.5\"") + "</item>" +
+                image("id=\"top\" left=\"1\" top=\"1\"")),
         &triggers);
   triggers.calls.clear();
 
@@ -298,7 +322,8 @@ TEST_F(SceneLayerTest, CloneBuildsASecondItemOnTopOfTheLayer) {
   EXPECT_EQ(layer.getDisplayGroup()->children().back(), copy->pDisplayGroup);
   EXPECT_TRUE(copy->pParentItem.expired());
   EXPECT_EQ(copy->pItemXML->attr("@id"), "star2");
-  EXPECT_EQ(layer.getItemById("star")->item->pItemXML->attr("@id"), "star");  // the source's element is untouched
+  EXPECT_EQ(layer.getItemById("star")->item->pItemXML->attr("@id"),
+            "star");  // the source's element is untouched
   EXPECT_EQ(triggers.calls, (std::vector<std::string>{"addItem star2"}));
 
   object("star")->setX(70);
@@ -313,7 +338,8 @@ TEST_F(SceneLayerTest, CloneBuildsASecondItemOnTopOfTheLayer) {
 }
 
 TEST_F(SceneLayerTest, OnLoadGoesToTheLayerThenEveryItemInOrder) {
-  build(layerOf("<item type=\"group\" id=\"g\">" + image("id=\"a\"") + "</item>" + image("id=\"b\"")));
+  build(layerOf("<item type=\"group\" id=\"g\">" + image("id=\"a\"") + "</item>" +
+                image("id=\"b\"")));
   std::vector<std::string> got;
   auto listen = [&](const engine::ObjectPtr& o, std::string name) {
     o->addEventListener("onLoad", [&got, name](const engine::ObjectEvent& e) {
@@ -340,7 +366,8 @@ TEST_F(SceneLayerTest, MoveAppliesDepthAndYOffset) {
   EXPECT_FLOAT_EQ(group->y(), 41);
 
   SceneLayer deep;
-  auto g = deep.build(*element(layerOf(image("id=\"a\""), "deep=\"0.5\"")), "s", nullptr, "", engine::Folder::Resource);
+  auto g = deep.build(*element(layerOf(image("id=\"a\""), "deep=\"0.5\"")), "s", nullptr, "",
+                      engine::Folder::Resource);
   deep.move(100, 0, 0, 0);
   deep.move(100, 0, 0, 0);
   EXPECT_FLOAT_EQ(g->x(), -105 - 100);
@@ -356,8 +383,9 @@ TEST_F(SceneLayerTest, MoveAppliesDepthAndYOffset) {
 }
 
 TEST_F(SceneLayerTest, DestroyRemovesEveryItemAndTheLayer) {
-  auto group = build(layerOf("<item type=\"group\" id=\"g\">" + image("id=\"a\"") + image("id=\"b\"") + "</item>" +
-                             image("id=\"c\" effect=\"animatedglow\"")));
+  auto group =
+      build(layerOf("<item type=\"group\" id=\"g\">" + image("id=\"a\"") + image("id=\"b\"") +
+                    "</item>" + image("id=\"c\" effect=\"animatedglow\"")));
   auto root = engine::Group::create();
   root->insert(group);
   std::vector<engine::ObjectPtr> objects;

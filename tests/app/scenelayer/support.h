@@ -11,11 +11,11 @@
 #include "app/globals.h"
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/audio/simmixer.h"
-#include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "support/appglobals.h"
 
 namespace scenetest {
@@ -48,7 +48,8 @@ class SceneTest : public ::testing::Test, protected testsupport::AppGlobals {
     engine::folders().setDocumentsDir(std::string(FABULA_TEST_OUT) + "/documents");
     useDevice(750, 1334);
     fabula::_ = std::make_shared<fabula::Localize>("en");
-    mixer = std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
+    mixer =
+        std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); });
     engine::setMixer(mixer);
     engine::setLogSink([this](std::string_view l) { lines.emplace_back(l); });
   }

@@ -13,9 +13,9 @@
 #include "app/core/booksystem/config.h"
 #include "app/globals.h"
 #include "engine/audio/simmixer.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/runtime/runtime.h"
-#include "engine/core/folders.h"
 
 using fabula::SoundManager;
 

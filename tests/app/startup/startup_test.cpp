@@ -21,14 +21,14 @@
 #include "app/util/analytics.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/audio/simmixer.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
 #include "engine/system/device.h"
-#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 #include "support/oddfiles.h"
 
 namespace fs = std::filesystem;

@@ -2,15 +2,15 @@
 #include "app/util/analytics.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 namespace fs = std::filesystem;
 using fabula::Analytics;
@@ -27,7 +27,8 @@ class RecordingSink : public fabula::UsageEventSink {
  public:
   void start(const std::string& key) override { startedWith.push_back(key); }
   void logEvent(std::string_view name, const EventParams* params) override {
-    events.push_back({std::string(name), params ? std::optional<EventParams>(*params) : std::nullopt});
+    events.push_back(
+        {std::string(name), params ? std::optional<EventParams>(*params) : std::nullopt});
   }
   std::vector<std::string> startedWith;
   std::vector<Recorded> events;
@@ -58,14 +59,17 @@ class AnalyticsTest : public ::testing::Test {
 };
 
 TEST_F(AnalyticsTest, ParameterRecords) {
-  EXPECT_EQ(Analytics::startPuzzleParams(2, 2, true), (EventParams{{"level", "2x2"}, {"is_custom", "true"}}));
-  EXPECT_EQ(Analytics::startPuzzleParams(6, 4, false), (EventParams{{"level", "6x4"}, {"is_custom", "false"}}));
+  EXPECT_EQ(Analytics::startPuzzleParams(2, 2, true),
+            (EventParams{{"level", "2x2"}, {"is_custom", "true"}}));
+  EXPECT_EQ(Analytics::startPuzzleParams(6, 4, false),
+            (EventParams{{"level", "6x4"}, {"is_custom", "false"}}));
   EXPECT_EQ(Analytics::startReadingParams("autoplay", "es", "es"),
             (EventParams{{"tale_mode", "autoplay"},
                          {"text_language", "es"},
                          {"voice_language", "es"},
                          {"language_mode", "same_languages"}}));
-  EXPECT_EQ(Analytics::startReadingParams("readit", "es", "en").at("language_mode"), "different_languages");
+  EXPECT_EQ(Analytics::startReadingParams("readit", "es", "en").at("language_mode"),
+            "different_languages");
   EXPECT_EQ(Analytics::openAppParams("fr"), (EventParams{{"language", "fr"}}));
   EXPECT_EQ(Analytics::bannerParams("cuentos2"), (EventParams{{"bannerId", "cuentos2"}}));
 }
@@ -125,7 +129,8 @@ TEST_F(AnalyticsTest, AndroidEventsCarryTheKey) {
 }
 
 TEST_F(AnalyticsTest, UnwritableFileIsReportedOnce) {
-  Analytics::setSink(std::make_shared<fabula::LocalUsageSink>(dir + "/no/such/folder/events.jsonl"));
+  Analytics::setSink(
+      std::make_shared<fabula::LocalUsageSink>(dir + "/no/such/folder/events.jsonl"));
   Analytics::logEvent(fabula::events::kFinishTale);
   Analytics::logEvent(fabula::events::kFinishPuzzle);
   EXPECT_EQ(lines.size(), 1u);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/util/xmlparser.h"
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 using fabula::Localize;
 
@@ -45,7 +45,8 @@ TEST_F(LocalizeTest, LookupFallbacks) {
       {"fr", "Jugar", "de", "Spielen"},
       {"it", "Salir", std::nullopt, "Salir"},  // the key itself is the source-language text
       {"fr", "Salir", std::nullopt, "Quitter"},
-      {"en", "¿Seguro que quieres salir?", std::nullopt, "Do you really want to leave?"},  // later text wins
+      {"en", "¿Seguro que quieres salir?", std::nullopt,
+       "Do you really want to leave?"},  // later text wins
       {"fr", "No existe", std::nullopt, "No existe"},
       {"fr", "", std::nullopt, ""},
   };
@@ -97,21 +98,22 @@ TEST_F(LocalizeTest, TranslationChildren) {
     std::optional<std::string> asked;
     std::string want;
   } cases[] = {
-      {R"(<t><translation lang="en">Play</translation></t>)", "es", std::nullopt, "Play"},  // one: as is
+      {R"(<t><translation lang="en">Play</translation></t>)", "es", std::nullopt,
+       "Play"},  // one: as is
       {R"(<t><translation lang="en">Play</translation></t>)", "es", "fr", "Play"},
       {R"(<t><translation>Solo</translation></t>)", "es", std::nullopt, "Solo"},
-      {R"(<t><translation lang="es">Jugar</translation><translation lang="en">Play</translation></t>)", "it",
+      {R"(<t><translation lang="es">Jugar</translation><translation lang="en">Play</translation></t>)",
+       "it", std::nullopt, "Play"},
+      {R"(<t><translation lang="es">Jugar</translation><translation lang="fr">Jouer</translation></t>)",
+       "it", std::nullopt, ""},
+      {R"(<t><translation lang="es">Jugar</translation><translation lang="fr">Jouer</translation></t>)",
+       "it", "fr", "Jouer"},
+      {R"(<t><translation lang="es">Jugar</translation><translation lang="fr">Jouer</translation></t>)",
+       "es", "de", "Jugar"},
+      {R"(<t><translation lang="fr">A</translation><translation lang="fr">B</translation></t>)",
+       "fr", std::nullopt, "B"},
+      {R"(<t><translation>x</translation><translation lang="en">Play</translation></t>)", "fr",
        std::nullopt, "Play"},
-      {R"(<t><translation lang="es">Jugar</translation><translation lang="fr">Jouer</translation></t>)", "it",
-       std::nullopt, ""},
-      {R"(<t><translation lang="es">Jugar</translation><translation lang="fr">Jouer</translation></t>)", "it",
-       "fr", "Jouer"},
-      {R"(<t><translation lang="es">Jugar</translation><translation lang="fr">Jouer</translation></t>)", "es", "de",
-       "Jugar"},
-      {R"(<t><translation lang="fr">A</translation><translation lang="fr">B</translation></t>)", "fr",
-       std::nullopt, "B"},
-      {R"(<t><translation>x</translation><translation lang="en">Play</translation></t>)", "fr", std::nullopt,
-       "Play"},
       {R"(<t/>)", "es", std::nullopt, ""},
   };
   Localize l("es");

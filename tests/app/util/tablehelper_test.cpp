@@ -12,9 +12,9 @@
 
 #include "app/globals.h"
 #include "engine/audio/simmixer.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/core/folders.h"
 
 using fabula::TableHelper;
 
@@ -40,7 +40,7 @@ TEST_F(Hex2Rgb, Colours) {
       {"#FFFFFF", 1, 1, 1},
       {"#FF8000", 1, 128 / 255.0f, 0},
       {"ff8000", 1, 128 / 255.0f, 0},
-      {"#1a#2B3c", 0x1a / 255.0f, 0x2b / 255.0f, 0x3c / 255.0f},  // every "#" goes
+      {"#1a#2B3c", 0x1a / 255.0f, 0x2b / 255.0f, 0x3c / 255.0f},   // every "#" goes
       {"#336699CC", 0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f},  // digits past six are not read
   };
   for (const auto& c : cases) {
@@ -89,7 +89,7 @@ TEST(Explode, CutsAtEveryLiteralDelimiter) {
       {";", "abc", V{"abc"}},
       {";", "", V{""}},
       {";", ";a;", V{"", "a", ""}},
-      {".", "a.b", V{"a", "b"}},         // not a pattern
+      {".", "a.b", V{"a", "b"}},  // not a pattern
       {"%s", "x%sy", V{"x", "y"}},
       {"::", "a::b:::c", V{"a", "b", ":c"}},
       {"ab", "ab", V{"", ""}},
@@ -141,7 +141,8 @@ class Music : public Lines {
     Lines::TearDown();
   }
   double t = 0;
-  std::shared_ptr<engine::SimulatedMixer> mix = std::make_shared<engine::SimulatedMixer>([this] { return t; });
+  std::shared_ptr<engine::SimulatedMixer> mix =
+      std::make_shared<engine::SimulatedMixer>([this] { return t; });
 };
 
 TEST_F(Music, StartsLoopingOnChannelOneAtItsVolume) {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
-using fabula::XMLParser;
 using fabula::XmlNode;
 using fabula::XmlNodePtr;
+using fabula::XMLParser;
 
 namespace {
 
@@ -70,12 +70,12 @@ TEST(XmlParser, AttributeScanning) {
   } cases[] = {
       {R"( t='say "hi"')", "@t", "say \"hi\""},
       {R"( t="it's")", "@t", "it's"},
-      {R"( t = "1")", "@t", std::nullopt},          // spaces around "=" are not read
+      {R"( t = "1")", "@t", std::nullopt},  // spaces around "=" are not read
       {R"( t ="1")", "@t", std::nullopt},
-      {R"( data-id="7")", "@id", "7"},              // the letters after the hyphen name it
+      {R"( data-id="7")", "@id", "7"},  // the letters after the hyphen name it
       {R"( data-id="7")", "@data", std::nullopt},
-      {R"( t="a &amp; b")", "t", "a & b"},          // values are decoded; "@" is optional here
-      {R"( t="x)", "@t", std::nullopt},             // no closing quote
+      {R"( t="a &amp; b")", "t", "a & b"},  // values are decoded; "@" is optional here
+      {R"( t="x)", "@t", std::nullopt},     // no closing quote
       {R"( t="")", "@t", ""},
   };
   for (const auto& c : cases) {
@@ -95,11 +95,27 @@ TEST(XmlParser, NumbersInTexts) {
     const char* text;
     std::optional<double> want;
   } cases[] = {
-      {"12", 12},       {"-3.5", -3.5},  {" 7 ", 7},          {"+2", 2},         {".5", 0.5},
-      {"5.", 5},        {"1e3", 1000},   {"2.5E-1", 0.25},    {"0x1A", 26},      {"-0X10", -16},
-      {"", std::nullopt}, {"  ", std::nullopt}, {"12px", std::nullopt}, {"1,5", std::nullopt},
-      {"nan", std::nullopt}, {"inf", std::nullopt}, {"0x", std::nullopt}, {"1e", std::nullopt},
-      {".", std::nullopt}, {"--1", std::nullopt}, {"1 2", std::nullopt},
+      {"12", 12},
+      {"-3.5", -3.5},
+      {" 7 ", 7},
+      {"+2", 2},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1e3", 1000},
+      {"2.5E-1", 0.25},
+      {"0x1A", 26},
+      {"-0X10", -16},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"12px", std::nullopt},
+      {"1,5", std::nullopt},
+      {"nan", std::nullopt},
+      {"inf", std::nullopt},
+      {"0x", std::nullopt},
+      {"1e", std::nullopt},
+      {".", std::nullopt},
+      {"--1", std::nullopt},
+      {"1 2", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(fabula::toNumber(c.text), c.want) << '"' << c.text << '"';
   auto doc = parse("<e x=\"-105\" y=\"abc\"/>");
@@ -114,17 +130,18 @@ TEST(XmlParser, DecodingOrder) {
     const char* in;
     std::string want;
   } cases[] = {
-      {"&amp;lt;", "&lt;"},        // "&amp;" is decoded last
-      {"&#38;lt;", "<"},           // numeric references are decoded first
-      {"&#x26;#x41;", "&#x41;"},   // a pass never rescans its own output...
-      {"&#x26;#65;", "A"},         // ...but the next pass reads it
+      {"&amp;lt;", "&lt;"},       // "&amp;" is decoded last
+      {"&#38;lt;", "<"},          // numeric references are decoded first
+      {"&#x26;#x41;", "&#x41;"},  // a pass never rescans its own output...
+      {"&#x26;#65;", "A"},        // ...but the next pass reads it
       {"&#x41;&#66;&quot;&apos;&gt;&lt;&amp;", "AB\"'><&"},
       {"&#X41; &#x; &#12a; & ;", "&#X41; &#x; &#12a; & ;"},
       {"caf&#xE9;", std::string("caf\xE9")},  // up to 255: one byte
       {"&#0;", std::string(1, '\0')},
       {"&#x20AC; &#8364;", "\xE2\x82\xAC \xE2\x82\xAC"},  // above 255: the character in UTF-8
       {"&#x1F600;", "\xF0\x9F\x98\x80"},
-      {"&#x110000; &#xD800; &#99999999999999999999;", "&#x110000; &#xD800; &#99999999999999999999;"},
+      {"&#x110000; &#xD800; &#99999999999999999999;",
+       "&#x110000; &#xD800; &#99999999999999999999;"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.FromXmlString(c.in), c.want) << c.in;
 }
@@ -141,7 +158,8 @@ TEST(XmlParser, Encoding) {
 
 TEST(XmlParser, PassesOverDeclarationsCommentsAndTrailingText) {
   auto doc = parse(
-      "<?xml version=\"1.0\"?>\n<!DOCTYPE x>\n<a/>\n<!-- note -->\n<b>in<!-- c -->side</b>\ntrailing text");
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE x>\n<a/>\n<!-- note -->\n<b>in<!-- c "
+      "-->side</b>\ntrailing text");
   ASSERT_EQ(doc->numChildren(), 2u);
   EXPECT_EQ(doc->children()[0]->name(), "a");
   EXPECT_EQ(doc->children()[1]->name(), "b");
@@ -265,8 +283,10 @@ TEST(XmlParser, ToStringLayout) {
   music->setValue("true");
   config->addChild(lang);
   config->addChild(music);
-  EXPECT_EQ(p.toString(*config),
-            "<?xml version=\"1.0\"?>\n<config>\n\t<language>es</language>\n\t<music>true</music>\n</config>\n");
+  EXPECT_EQ(
+      p.toString(*config),
+      "<?xml "
+      "version=\"1.0\"?>\n<config>\n\t<language>es</language>\n\t<music>true</music>\n</config>\n");
 
   auto item = XMLParser::newNode("item");
   item->addProperty("id", "7");
@@ -297,7 +317,8 @@ TEST(XmlParser, ValueOfWhiteSpaceOnlyReadsBack) {
 
 TEST(XmlParser, ToStringReadsBackTheSameTree) {
   XMLParser p;
-  const char* src = "<r a=\"1\" b='x \"q\" &amp; &lt;y&gt;' a=\"2\"><t>a &amp;lt; b &amp; c</t><e/></r>";
+  const char* src =
+      "<r a=\"1\" b='x \"q\" &amp; &lt;y&gt;' a=\"2\"><t>a &amp;lt; b &amp; c</t><e/></r>";
   auto doc = parse(src);
   std::string text = p.toString(*doc->first("r"));
   auto again = parse(text);
@@ -307,8 +328,9 @@ TEST(XmlParser, ToStringReadsBackTheSameTree) {
   EXPECT_EQ(r->attr("b"), "x \"q\" & <y>");
   EXPECT_EQ(r->childValue("t"), "a &lt; b & c");
   EXPECT_EQ(p.toString(*r), text);
-  EXPECT_EQ(text, "<?xml version=\"1.0\"?>\n<r a=\"1\" b=\"x &quot;q&quot; &amp; &lt;y&gt;\" a=\"2\">\n"
-                  "\t<t>a &amp;lt; b &amp; c</t>\n\t<e />\n</r>\n");
+  EXPECT_EQ(text,
+            "<?xml version=\"1.0\"?>\n<r a=\"1\" b=\"x &quot;q&quot; &amp; &lt;y&gt;\" a=\"2\">\n"
+            "\t<t>a &amp;lt; b &amp; c</t>\n\t<e />\n</r>\n");
 }
 
 class XmlFiles : public ::testing::Test {

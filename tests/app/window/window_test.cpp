@@ -22,13 +22,13 @@
 #include "app/globals.h"
 #include "app/startup.h"
 #include "engine/app/app.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/audio/simmixer.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 #include "engine/widget/alertview.h"
 #include "engine/widget/button.h"
 #include "engine/widget/textfield.h"

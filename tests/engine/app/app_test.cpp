@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/app/harness.h"
 #include "engine/app/launch.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/input/input.h"
-#include "engine/core/folders.h"
+#include "engine/runtime/displayconfig.h"
+#include "engine/runtime/runtime.h"
 
 using namespace engine;
 namespace fs = std::filesystem;

@@ -40,11 +40,11 @@ TEST(Frame, StepsRunInTheirFixedOrder) {
 
   frame(host, work);
   EXPECT_EQ(steps, (std::vector<std::string>{"input", "timer", "enter-frame", "alert answer",
-                                              "work", "added work", "draw"}));
+                                             "work", "added work", "draw"}));
   steps.clear();
   frame(host, work);
   EXPECT_EQ(steps, (std::vector<std::string>{"input", "enter-frame", "work", "added work",
-                                              "added work", "draw"}))
+                                             "added work", "draw"}))
       << "the timer fired once, the alert was answered once; added work stays";
   setAlerts(nullptr);
   resetRuntime();

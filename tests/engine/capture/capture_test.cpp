@@ -306,8 +306,8 @@ std::vector<uint8_t> convertedBySdl(SDL_Surface* s) {
   SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   std::vector<uint8_t> out(static_cast<size_t>(c->w) * c->h * 4);
   for (int y = 0; y < c->h; ++y)
-    SDL_memcpy(&out[static_cast<size_t>(y) * c->w * 4], static_cast<uint8_t*>(c->pixels) + y * c->pitch,
-               static_cast<size_t>(c->w) * 4);
+    SDL_memcpy(&out[static_cast<size_t>(y) * c->w * 4],
+               static_cast<uint8_t*>(c->pixels) + y * c->pitch, static_cast<size_t>(c->w) * 4);
   SDL_FreeSurface(c);
   return out;
 }

@@ -107,7 +107,8 @@ TEST(EventDispatcher, ListenersOfRemovedObjectsLetGoWithoutTheirEvent) {
   auto obj = engine::Group::create();
   parent->insert(obj);
   auto held = std::make_shared<int>(0);
-  d.addEventListener("resize", [held](const Event&) { return false; }, obj);
+  d.addEventListener(
+      "resize", [held](const Event&) { return false; }, obj);
   EXPECT_EQ(held.use_count(), 2);
   obj->removeSelf();
   d.addEventListener("key", [](const Event&) { return false; });

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/display/text.h"
 #include "engine/core/folders.h"
+#include "engine/display/text.h"
 #include "support/logcapture.h"
 
 namespace fs = std::filesystem;

@@ -1,9 +1,10 @@
 // Display tree: transforms, anchors, anchored groups, tree edits and the redraw flag.
+#include "engine/display/object.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/display/object.h"
 #include "engine/display/shapes.h"
 
 using namespace engine;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/folders.h"
 #include "engine/display/shapes.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
-#include "engine/core/folders.h"
 #include "support/logcapture.h"
 
 using namespace engine;

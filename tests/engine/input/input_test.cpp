@@ -1,12 +1,13 @@
 // Touch dispatch: hit tests through transformed groups, order and consumption, focus, taps, keys.
+#include "engine/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
-#include "engine/input/input.h"
+#include "engine/runtime/runtime.h"
 
 using namespace engine;
 
@@ -23,8 +24,8 @@ class InputTest : public ::testing::Test {
     input().setRoot(nullptr);
   }
   // A rectangle that logs each phase it receives and consumes when asked.
-  std::shared_ptr<Rectangle> box(const std::string& name, float x, float y, float w, float h, bool consume,
-                                 Group* parent = nullptr) {
+  std::shared_ptr<Rectangle> box(const std::string& name, float x, float y, float w, float h,
+                                 bool consume, Group* parent = nullptr) {
     auto r = Rectangle::create(w, h);
     r->name = name;
     r->setPosition(x, y);

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/runtime/runtime.h"
-#include "engine/core/folders.h"
 #include "support/logcapture.h"
 #include "testserver.h"
 

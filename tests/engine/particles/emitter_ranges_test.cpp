@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/particles/emitter.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "support/logcapture.h"
 
 using namespace engine;
@@ -97,7 +97,8 @@ class EmitterDrawTest : public ::testing::Test {
                         {"finishParticleSize", -1}};
     j.update(extra);
     std::vector<uint8_t> white(8 * 8 * 4, 255);
-    auto e = Emitter::create(EmitterConfig::fromJsonText(j.dump()), Texture::fromPixels(8, 8, white.data()));
+    auto e = Emitter::create(EmitterConfig::fromJsonText(j.dump()),
+                             Texture::fromPixels(8, 8, white.data()));
     auto group = Group::create();
     group->setScale(scale, scale);
     group->insert(e);

@@ -17,8 +17,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
-#include "engine/runtime/runtime.h"
 #include "engine/render/renderer.h"
+#include "engine/runtime/runtime.h"
 #include "support/corpus.h"
 
 using namespace engine;
@@ -388,7 +388,8 @@ TEST_F(EmitterTest, EmbeddedTextureDataIsDecoded) {
   auto j = readJson(kParticles + "/cocos2d/Galaxy.json");
   j["textureFileName"] = "not-beside-it.png";
   j["textureImageData"] = plist.substr(open, close - open);
-  auto e = Emitter::fromJsonText(j.dump(), kParticles + "/cocos2d", "Galaxy with its embedded texture");
+  auto e =
+      Emitter::fromJsonText(j.dump(), kParticles + "/cocos2d", "Galaxy with its embedded texture");
   ASSERT_TRUE(e);
   ASSERT_TRUE(e->texture());
   EXPECT_EQ(e->texture()->pixelWidth(), 32);

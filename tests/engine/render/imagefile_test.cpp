@@ -1,7 +1,6 @@
 // Picture sizes read from file headers, and pictures too large to show refused before their
 // pixels are decoded: by a single load, by a preload, and from bytes in memory.
 #include "engine/render/imagefile.h"
-#include "engine/render/internal/imagedecode.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -13,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/texture.h"
 #include "engine/core/folders.h"
+#include "engine/render/internal/imagedecode.h"
+#include "engine/render/texture.h"
 #include "support/logcapture.h"
 
 using namespace engine;

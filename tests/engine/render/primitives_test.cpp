@@ -57,7 +57,9 @@ TEST_F(PrimitivesTest, ClipsNestByIntersectionAndPopBackInOrder) {
       {"inner inside outer", {{0, 0, 40, 30}, {3, 3, 2, 2}}, PixelRect{3, 3, 2, 2}},
       {"disjoint", {{0, 0, 10, 10}, {20, 20, 5, 5}}, PixelRect{20, 20, 0, 0}},
       // Inside an empty clip every later one is empty too.
-      {"an empty one then a wide one", {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 40, 30}}, PixelRect{20, 20, 0, 0}},
+      {"an empty one then a wide one",
+       {{0, 0, 10, 10}, {20, 20, 5, 5}, {0, 0, 40, 30}},
+       PixelRect{20, 20, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,7 +69,8 @@ TEST_F(PrimitivesTest, ClipsNestByIntersectionAndPopBackInOrder) {
     const std::vector<bool> red = redAfterCover();
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) {
-        const bool inside = !clip || (x >= clip->x && x < clip->x + clip->w && y >= clip->y && y < clip->y + clip->h);
+        const bool inside = !clip || (x >= clip->x && x < clip->x + clip->w && y >= clip->y &&
+                                      y < clip->y + clip->h);
         ASSERT_EQ(red[y * 40 + x], inside) << x << "," << y;
       }
     if (c.want) {
@@ -151,7 +154,8 @@ TEST_F(PrimitivesTest, ATextureThatIsNoTargetDrawsNothingUntilPopped) {
 TEST_F(PrimitivesTest, TrianglesFillWithTheirVerticesColoursOrTheirTexture) {
   r->clear({0, 0, 0, 1});
   // One triangle over the left half, green, the right half left alone.
-  const Vertex plain[3] = {{{0, 0}, {0, 255, 0, 255}, {}}, {{20, 0}, {0, 255, 0, 255}, {}},
+  const Vertex plain[3] = {{{0, 0}, {0, 255, 0, 255}, {}},
+                           {{20, 0}, {0, 255, 0, 255}, {}},
                            {{0, 30}, {0, 255, 0, 255}, {}}};
   r->drawTriangles(nullptr, plain, 3, nullptr, 0, BlendMode::Normal);
   EXPECT_EQ(at(3, 3), 0xff00ff00u);
@@ -160,7 +164,9 @@ TEST_F(PrimitivesTest, TrianglesFillWithTheirVerticesColoursOrTheirTexture) {
   const uint8_t blue[4] = {0, 0, 255, 255};
   auto tex = Texture::fromPixels(1, 1, blue);
   const Rgba8 half{255, 255, 255, 128};
-  const Vertex quad[4] = {{{20, 10}, half, {0, 0}}, {{40, 10}, half, {1, 0}}, {{40, 30}, half, {1, 1}},
+  const Vertex quad[4] = {{{20, 10}, half, {0, 0}},
+                          {{40, 10}, half, {1, 0}},
+                          {{40, 30}, half, {1, 1}},
                           {{20, 30}, half, {0, 1}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   r->drawTriangles(tex.get(), quad, 4, idx, 6, BlendMode::Normal);

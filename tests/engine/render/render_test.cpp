@@ -1,9 +1,8 @@
 // Rendering on the software surface: placement, rotation about the anchor, linear filtering,
 // letterbox bands, "@2x" choice, missing images, text wrapping and alignment, screenshots.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/displayconfig.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -55,7 +54,8 @@ class RenderTest : public ::testing::Test {
     r = Renderer::createHeadless(200, 200);
     ASSERT_TRUE(r);
     root = Group::create();
-    dir = fs::path(FABULA_TEST_OUT) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir =
+        fs::path(FABULA_TEST_OUT) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
     setLogSink([this](std::string_view l) { lines.emplace_back(l); });
   }
@@ -152,14 +152,18 @@ TEST_F(RenderTest, TwoXFileIsChosenFromOnePointThreePixelsPerUnit) {
     const char* file;
     float scale;
     bool twoX;
-  } cases[] = {{"pic.png", 1.0f, false}, {"pic.png", 1.29f, false}, {"pic.png", 1.3f, true},
-               {"pic.png", 3.0f, true},  {"solo.png", 2.0f, false}};
+  } cases[] = {{"pic.png", 1.0f, false},
+               {"pic.png", 1.29f, false},
+               {"pic.png", 1.3f, true},
+               {"pic.png", 3.0f, true},
+               {"solo.png", 2.0f, false}};
   for (const auto& c : cases) {
     textures().setPixelScale(c.scale);
     const std::string path = (dir / c.file).string();
     auto img = Image::create(path);
     ASSERT_FALSE(img->isEmpty());
-    EXPECT_EQ(img->texture()->path().find("@2x") != std::string::npos, c.twoX) << c.file << " at " << c.scale;
+    EXPECT_EQ(img->texture()->path().find("@2x") != std::string::npos, c.twoX)
+        << c.file << " at " << c.scale;
     // The size in content units never depends on the file chosen.
     EXPECT_FLOAT_EQ(img->width(), 10) << c.file << " at " << c.scale;
     EXPECT_FLOAT_EQ(img->height(), 10);
@@ -186,7 +190,11 @@ TEST_F(RenderTest, MissingImageSaysSoOnceAndDrawsNothing) {
   r->drawTree(*root);
   EXPECT_TRUE(isBlack(at(*r, 100, 100)));
   // An unreadable file is reported too, not crashed on.
-  { std::FILE* f = std::fopen((dir / "junk.png").c_str(), "w"); std::fputs("not a png", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((dir / "junk.png").c_str(), "w");
+    std::fputs("not a png", f);
+    std::fclose(f);
+  }
   EXPECT_TRUE(Image::create((dir / "junk.png").string())->isEmpty());
   EXPECT_EQ(lines.size(), 2u);
 }
@@ -251,16 +259,23 @@ TEST_F(RenderTest, TextWrapsAtWordsAndAlignsEachLine) {
       ASSERT_GE(spans[i].last, 0) << "line " << i << " has no ink";
       const int leftGap = spans[i].first - 40, rightGap = 160 - 1 - spans[i].last;
       switch (c.align) {
-        case TextAlign::Left: EXPECT_LE(leftGap, 3) << i; break;
-        case TextAlign::Right: EXPECT_LE(rightGap, 3) << i; break;
-        case TextAlign::Center: EXPECT_NEAR(leftGap, rightGap, 4) << i; break;
+        case TextAlign::Left:
+          EXPECT_LE(leftGap, 3) << i;
+          break;
+        case TextAlign::Right:
+          EXPECT_LE(rightGap, 3) << i;
+          break;
+        case TextAlign::Center:
+          EXPECT_NEAR(leftGap, rightGap, 4) << i;
+          break;
       }
     }
   }
   // The fallback font was announced once, not once per text.
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("NoSuchFont") != std::string::npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) { return l.find("NoSuchFont") != std::string::npos; }),
+      1);
 }
 
 TEST_F(RenderTest, TextGrowsDownwardAndRasterisesOnlyWhenItChanges) {
@@ -344,8 +359,10 @@ TEST_F(RenderTest, CaptureTakesAContentRectangleAtDeviceResolution) {
 TEST_F(RenderTest, CaptureOfAnInfiniteOrHugeRectangleGivesNothing) {
   auto b = redBox(50, 50);
   root->insert(b);
-  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  for (Rect rect : {Rect{0, 0, inf, 10}, Rect{-inf, 0, 10, 10}, Rect{0, 0, 10, nan}, Rect{0, 0, 1e30f, 1e30f}})
+  const float inf = std::numeric_limits<float>::infinity(),
+              nan = std::numeric_limits<float>::quiet_NaN();
+  for (Rect rect :
+       {Rect{0, 0, inf, 10}, Rect{-inf, 0, 10, 10}, Rect{0, 0, 10, nan}, Rect{0, 0, 1e30f, 1e30f}})
     EXPECT_FALSE(r->capture(*b, rect));
 }
 
@@ -364,7 +381,7 @@ TEST_F(RenderTest, MaskShowsWhiteHidesBlackAndEverythingOutside) {
   pic->setPosition(100, 100);  // the picture spans 80..120; the mask 90..110 × 95..105
   root->insert(pic);
   r->drawTree(*root);
-  EXPECT_EQ(at(*r, 94, 100).r, 255);    // white half of the mask
+  EXPECT_EQ(at(*r, 94, 100).r, 255);       // white half of the mask
   EXPECT_TRUE(isBlack(at(*r, 106, 100)));  // black half
   EXPECT_TRUE(isBlack(at(*r, 94, 90)));    // picture outside the mask
   EXPECT_TRUE(isBlack(at(*r, 85, 100)));

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/imagesheet.h"
-#include "engine/sprites/sprite.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
+#include "engine/sprites/sprite.h"
 #include "support/corpus.h"
 
 using namespace engine;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/imagesheet.h"
+#include "engine/runtime/runtime.h"
 
 using namespace engine;
 

@@ -1,16 +1,15 @@
 // The alert stand-in (one line, first button on the next frame) and the usage-event file.
 #include <gtest/gtest.h>
 
-#include "support/logcapture.h"
-
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/system/alerts.h"
-#include "engine/core/folders.h"
 #include "engine/system/usage.h"
+#include "support/logcapture.h"
 
 namespace fs = std::filesystem;
 

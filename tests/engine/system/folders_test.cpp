@@ -3,8 +3,6 @@
 #include "engine/core/folders.h"
 
 #include <gtest/gtest.h>
-
-#include "support/logcapture.h"
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -13,6 +11,7 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "support/logcapture.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +65,8 @@ TEST(Folders, FlagsWinAndTheEnvironmentGivesTheDefaults) {
   EXPECT_TRUE(engine::dirExists(f.temporaryDir()));
 
   engine::Folders g;
-  ASSERT_TRUE(g.init({"fabula", "--resources=" + root + "/res", "--documents", root + "/docs"}, kNames));
+  ASSERT_TRUE(
+      g.init({"fabula", "--resources=" + root + "/res", "--documents", root + "/docs"}, kNames));
   EXPECT_EQ(g.documentsDir(), root + "/docs");
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CACHE_HOME");
@@ -79,7 +79,8 @@ TEST(Folders, WithoutFlagsTheSourceTreesAssetsAreFound) {
   setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);  // keep the user's own folders untouched
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   engine::Folders f;
-  ASSERT_TRUE(f.init({"fabula"}, kNames));  // the test binary lives in a build folder inside the tree
+  ASSERT_TRUE(
+      f.init({"fabula"}, kNames));  // the test binary lives in a build folder inside the tree
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CACHE_HOME");
   EXPECT_EQ(fs::path(f.resourceDir()), fs::path(FABULA_SOURCE_DIR) / "assets");

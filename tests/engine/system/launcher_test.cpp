@@ -3,8 +3,6 @@
 #include "engine/system/launcher.h"
 
 #include <gtest/gtest.h>
-
-#include "support/logcapture.h"
 #include <sys/stat.h>
 
 #include <chrono>
@@ -12,8 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "support/logcapture.h"
 
 namespace fs = std::filesystem;
 

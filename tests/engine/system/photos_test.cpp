@@ -12,9 +12,9 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/system/camera.h"
-#include "engine/core/folders.h"
 #include "support/logcapture.h"
 
 namespace fs = std::filesystem;

@@ -8,11 +8,11 @@
 
 #include "engine/app/launch.h"
 #include "engine/audio/simmixer.h"
-#include "engine/runtime/runtime.h"
+#include "engine/core/folders.h"
 #include "engine/net/http.h"
+#include "engine/runtime/runtime.h"
 #include "engine/system/alerts.h"
 #include "engine/system/device.h"
-#include "engine/core/folders.h"
 
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 
 namespace widgettest {
 

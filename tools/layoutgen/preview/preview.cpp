@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         for (int y = 0; y < cov.rect.h; ++y)
           for (int x = 0; x < cov.rect.w; ++x)
             if (int s = cov.at(x, y))
-              blend(rgb, width, ox + cov.rect.x + x, oy + cov.rect.y + y, tint, double(s) / kSamplesPerPixel);
+              blend(rgb, width, ox + cov.rect.x + x, oy + cov.rect.y + y, tint,
+                    double(s) / kSamplesPerPixel);
       }
     StrokeCanvas lines(tileW, tileH);
     for (const Edge* e : puzzle.allEdges())

@@ -11,7 +11,8 @@
 namespace layoutgen {
 namespace {
 
-bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::ostream& log) {
+bool write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+           std::ostream& log) {
   if (bytes.empty()) {
     log << "layoutgen: could not encode " << path.string() << "\n";
     return false;
@@ -28,7 +29,8 @@ bool makeFolder(const std::filesystem::path& dir, std::ostream& log) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec || !std::filesystem::is_directory(dir)) {
-    log << "layoutgen: cannot create folder " << dir.string() << (ec ? ": " + ec.message() : "") << "\n";
+    log << "layoutgen: cannot create folder " << dir.string() << (ec ? ": " + ec.message() : "")
+        << "\n";
     return false;
   }
   return true;
@@ -45,8 +47,8 @@ bool generateAll(const std::string& outDir, std::uint64_t seed, std::ostream& lo
   for (LevelSize level : kLevels) {
     Puzzle puzzle(level.columns, level.rows, seed);
     if (!puzzle.valid()) {
-      log << "layoutgen: seed " << seed << " gives no clean cut for " << level.columns << "x" << level.rows
-          << "; try another seed\n";
+      log << "layoutgen: seed " << seed << " gives no clean cut for " << level.columns << "x"
+          << level.rows << "; try another seed\n";
       return false;
     }
     Layout layout = buildLayout(puzzle);
@@ -59,7 +61,9 @@ bool generateAll(const std::string& outDir, std::uint64_t seed, std::ostream& lo
       double scale = twice ? 2 : 1;
       std::vector<std::uint8_t> rgba = renderOutline(puzzle, scale);
       int w = static_cast<int>(kFrameWidth * scale), h = static_cast<int>(kFrameHeight * scale);
-      if (!write(layouts / layout.outlineFileName(twice), encodePng(w, h, PngKind::Rgba, rgba), log)) return false;
+      if (!write(layouts / layout.outlineFileName(twice), encodePng(w, h, PngKind::Rgba, rgba),
+                 log))
+        return false;
     }
     for (int i = 1; i <= layout.pieceCount(); ++i) {
       const Coverage& m = layout.masks[i - 1];

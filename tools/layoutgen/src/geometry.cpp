@@ -73,8 +73,7 @@ bool segmentsIntersect(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
 }
 
 Puzzle::Puzzle(int columns, int rows, std::uint64_t seed)
-    : pColumns(columns), pRows(rows),
-      pUnit(std::min(kFrameWidth / columns, kFrameHeight / rows)) {
+    : pColumns(columns), pRows(rows), pUnit(std::min(kFrameWidth / columns, kFrameHeight / rows)) {
   assert(columns >= 1 && rows >= 1);
   // Each grid size gets its own stream, so adding a level never changes the others.
   Rng rng(seed * 0x100000001B3ull + static_cast<std::uint64_t>(columns) * 1000 + rows);
@@ -139,7 +138,9 @@ void Puzzle::makeVertices(std::uint64_t seed) {
 Vec2 Puzzle::vertex(int c, int r) const { return pVertices[r * (pColumns + 1) + c]; }
 const Edge& Puzzle::horizontal(int c, int r) const { return pHorizontal[r * pColumns + c]; }
 const Edge& Puzzle::vertical(int c, int r) const { return pVertical[r * (pColumns + 1) + c]; }
-const TabShape& Puzzle::horizontalTab(int c, int r) const { return pHorizontalTabs[r * pColumns + c]; }
+const TabShape& Puzzle::horizontalTab(int c, int r) const {
+  return pHorizontalTabs[r * pColumns + c];
+}
 const TabShape& Puzzle::verticalTab(int c, int r) const {
   return pVerticalTabs[r * (pColumns + 1) + c];
 }
@@ -160,24 +161,30 @@ Edge Puzzle::makeEdge(Vec2 a, Vec2 b, bool border, const TabShape& t) const {
   double L = pUnit;
   double cu = t.centre * len;
   double nw = t.neck * L, hw = t.head * L, ht = t.headTall * L, h = t.depth * L;
-  double ym = h - ht;          // height of the head's widest point
-  double yn = 0.42 * ym;       // height of the narrowest point of the neck
-  double rf = 0.04 * L;        // the fillet where shoulder turns into neck
+  double ym = h - ht;     // height of the head's widest point
+  double yn = 0.42 * ym;  // height of the narrowest point of the neck
+  double rf = 0.04 * L;   // the fillet where shoulder turns into neck
 
   // Left half: shoulder, fillet, neck into head, quarter of the head up to its top.
-  double k0 = cu - nw - rf;    // where the shoulder ends
+  double k0 = cu - nw - rf;  // where the shoulder ends
   double s1 = 0.36 * k0;
   e.curves.push_back({at(0, 0), at(s1, t.wobble1 * L), at(k0 - s1, 0), at(k0, 0)});
-  e.curves.push_back({at(k0, 0), at(k0 + kKappa * rf, 0), at(cu - nw, yn - kKappa * yn), at(cu - nw, yn)});
+  e.curves.push_back(
+      {at(k0, 0), at(k0 + kKappa * rf, 0), at(cu - nw, yn - kKappa * yn), at(cu - nw, yn)});
   double sn = 0.55 * (ym - yn);
-  e.curves.push_back({at(cu - nw, yn), at(cu - nw, yn + sn), at(cu - hw, ym - sn), at(cu - hw, ym)});
-  e.curves.push_back({at(cu - hw, ym), at(cu - hw, ym + kKappa * ht), at(cu - kKappa * hw, h), at(cu, h)});
+  e.curves.push_back(
+      {at(cu - nw, yn), at(cu - nw, yn + sn), at(cu - hw, ym - sn), at(cu - hw, ym)});
+  e.curves.push_back(
+      {at(cu - hw, ym), at(cu - hw, ym + kKappa * ht), at(cu - kKappa * hw, h), at(cu, h)});
   // Right half, the mirror image, with its own shoulder wobble.
   double k1 = cu + nw + rf;
   double s2 = 0.36 * (len - k1);
-  e.curves.push_back({at(cu, h), at(cu + kKappa * hw, h), at(cu + hw, ym + kKappa * ht), at(cu + hw, ym)});
-  e.curves.push_back({at(cu + hw, ym), at(cu + hw, ym - sn), at(cu + nw, yn + sn), at(cu + nw, yn)});
-  e.curves.push_back({at(cu + nw, yn), at(cu + nw, yn - kKappa * yn), at(k1 - kKappa * rf, 0), at(k1, 0)});
+  e.curves.push_back(
+      {at(cu, h), at(cu + kKappa * hw, h), at(cu + hw, ym + kKappa * ht), at(cu + hw, ym)});
+  e.curves.push_back(
+      {at(cu + hw, ym), at(cu + hw, ym - sn), at(cu + nw, yn + sn), at(cu + nw, yn)});
+  e.curves.push_back(
+      {at(cu + nw, yn), at(cu + nw, yn - kKappa * yn), at(k1 - kKappa * rf, 0), at(k1, 0)});
   e.curves.push_back({at(k1, 0), at(k1 + s2, 0), at(len - s2, t.wobble2 * L), at(len, 0)});
 
   e.curves.front().p0 = a;  // exact grid vertices at both ends, as the neighbours expect

@@ -37,14 +37,14 @@ struct Edge {
 // The shape of one tab, in units of the grid's shorter cell side. Kept so tests and
 // the generator can check and re-roll it.
 struct TabShape {
-  double centre = 0.5;   // along the edge, as a fraction of its length
-  double neck = 0.1;     // half-width of the neck
-  double head = 0.15;    // half-width of the head
+  double centre = 0.5;     // along the edge, as a fraction of its length
+  double neck = 0.1;       // half-width of the neck
+  double head = 0.15;      // half-width of the head
   double headTall = 0.15;  // vertical radius of the head
-  double depth = 0.26;   // how far the head's top reaches from the edge line
-  double wobble1 = 0;    // gentle rise or dip of the shoulders
+  double depth = 0.26;     // how far the head's top reaches from the edge line
+  double wobble1 = 0;      // gentle rise or dip of the shoulders
   double wobble2 = 0;
-  int side = 1;          // +1: the tab bulges to the right of the edge's direction
+  int side = 1;  // +1: the tab bulges to the right of the edge's direction
 };
 
 class Puzzle {

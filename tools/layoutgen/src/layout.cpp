@@ -9,7 +9,9 @@
 
 namespace layoutgen {
 
-std::string Layout::sizeName() const { return std::to_string(columns) + "x" + std::to_string(rows); }
+std::string Layout::sizeName() const {
+  return std::to_string(columns) + "x" + std::to_string(rows);
+}
 std::string Layout::layoutFileName() const { return "layout" + sizeName() + ".xml"; }
 std::string Layout::outlineFileName(bool doubleSize) const {
   return "outline" + sizeName() + (doubleSize ? "@2x.png" : ".png");
@@ -57,19 +59,19 @@ Layout buildLayout(const Puzzle& puzzle, const BoardPlacement& board) {
   auto num = [](double v) { return formatNumber(v); };
   std::string x = "<?xml version=\"1.0\"?>\n<layout>\n";
   x += "\t<puzzle rows=\"" + num(out.rows) + "\" columns=\"" + num(out.columns) + "\" left=\"" +
-       num(board.puzzleLeft) + "\" top=\"" + num(board.puzzleTop) + "\" width=\"" + num(kFrameWidth) +
-       "\" height=\"" + num(kFrameHeight) + "\" initscale=\"" + num(out.initScale) + "\" piecewidth=\"" +
-       num(out.pieceWidth) + "\">\n";
-  x += "\t\t<outlines width=\"" + num(kFrameWidth) + "\" height=\"" + num(kFrameHeight) + "\" left=\"" +
-       num(board.puzzleLeft) + "\" top=\"" + num(board.puzzleTop) + "\">" + out.outlineFileName() +
-       "</outlines>\n";
+       num(board.puzzleLeft) + "\" top=\"" + num(board.puzzleTop) + "\" width=\"" +
+       num(kFrameWidth) + "\" height=\"" + num(kFrameHeight) + "\" initscale=\"" +
+       num(out.initScale) + "\" piecewidth=\"" + num(out.pieceWidth) + "\">\n";
+  x += "\t\t<outlines width=\"" + num(kFrameWidth) + "\" height=\"" + num(kFrameHeight) +
+       "\" left=\"" + num(board.puzzleLeft) + "\" top=\"" + num(board.puzzleTop) + "\">" +
+       out.outlineFileName() + "</outlines>\n";
   x += "\t\t<pieces>\n";
   for (const PixelRect& r : out.items)
-    x += "\t\t\t<item left=\"" + num(r.x + r.w / 2.0) + "\" top=\"" + num(r.y + r.h / 2.0) + "\" width=\"" +
-         num(r.w) + "\" height=\"" + num(r.h) + "\" />\n";
+    x += "\t\t\t<item left=\"" + num(r.x + r.w / 2.0) + "\" top=\"" + num(r.y + r.h / 2.0) +
+         "\" width=\"" + num(r.w) + "\" height=\"" + num(r.h) + "\" />\n";
   x += "\t\t</pieces>\n\t</puzzle>\n";
-  x += "\t<piecesbox top=\"" + num(board.trayTop) + "\" left=\"" + num(board.trayLeft) + "\" width=\"" +
-       num(board.trayWidth) + "\" height=\"" + num(board.trayHeight) + "\" />\n";
+  x += "\t<piecesbox top=\"" + num(board.trayTop) + "\" left=\"" + num(board.trayLeft) +
+       "\" width=\"" + num(board.trayWidth) + "\" height=\"" + num(board.trayHeight) + "\" />\n";
   x += "</layout>\n";
   out.xml = std::move(x);
   return out;

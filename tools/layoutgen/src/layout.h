@@ -24,9 +24,9 @@ inline constexpr LevelSize kLevels[] = {{2, 2}, {3, 3}, {4, 4}, {4, 6}, {5, 7}};
 // strip of buttons (y 26–118), the tray under the puzzle, all inside the view a tablet
 // shows. The board screen's paper, tray frame and arrows are drawn to these numbers.
 struct BoardPlacement {
-  double puzzleLeft = 480;   // centre of the puzzle area
+  double puzzleLeft = 480;  // centre of the puzzle area
   double puzzleTop = 622;
-  double trayLeft = 195;     // the tray rectangle's top-left corner and size
+  double trayLeft = 195;  // the tray rectangle's top-left corner and size
   double trayTop = 1118;
   double trayWidth = 570;
   double trayHeight = 170;
@@ -41,8 +41,8 @@ inline constexpr double kOutlineWidth = 2.2;
 struct Layout {
   int columns = 0;
   int rows = 0;
-  std::vector<PixelRect> items;   // layout order: item k is grid cell (k − 1) in row-major order
-  std::vector<Coverage> masks;    // masks[i − 1] belongs to piece i, that is item N − i + 1
+  std::vector<PixelRect> items;  // layout order: item k is grid cell (k − 1) in row-major order
+  std::vector<Coverage> masks;   // masks[i − 1] belongs to piece i, that is item N − i + 1
   double initScale = 1;
   double pieceWidth = 0;
   std::string xml;

@@ -21,7 +21,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
 }
 
-void chunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data) {
+void chunk(std::vector<std::uint8_t>& out, const char type[4],
+           const std::vector<std::uint8_t>& data) {
   put32(out, static_cast<std::uint32_t>(data.size()));
   std::size_t start = out.size();
   out.insert(out.end(), type, type + 4);
@@ -84,11 +85,11 @@ std::vector<std::uint8_t> encodePng(int width, int height, PngKind kind,
   std::vector<std::uint8_t> ihdr;
   put32(ihdr, static_cast<std::uint32_t>(width));
   put32(ihdr, static_cast<std::uint32_t>(height));
-  ihdr.push_back(8);                                 // bit depth
-  ihdr.push_back(kind == PngKind::Grey ? 0 : 6);     // colour type
-  ihdr.push_back(0);                                 // deflate
-  ihdr.push_back(0);                                 // adaptive filtering
-  ihdr.push_back(0);                                 // no interlace
+  ihdr.push_back(8);                              // bit depth
+  ihdr.push_back(kind == PngKind::Grey ? 0 : 6);  // colour type
+  ihdr.push_back(0);                              // deflate
+  ihdr.push_back(0);                              // adaptive filtering
+  ihdr.push_back(0);                              // no interlace
   chunk(out, "IHDR", ihdr);
   chunk(out, "IDAT", packed);
   chunk(out, "IEND", {});
@@ -104,7 +105,8 @@ bool writeFileAtomically(const std::string& path, const std::vector<std::uint8_t
       error = "cannot open " + temp + " for writing";
       return false;
     }
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     f.flush();
     if (!f) {
       error = "cannot write " + temp;

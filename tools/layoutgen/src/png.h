@@ -11,7 +11,8 @@ namespace layoutgen {
 
 enum class PngKind { Grey = 1, Rgba = 4 };
 
-// The encoded file (empty if zlib failed). `pixels` holds width × height × channels bytes, row by row.
+// The encoded file (empty if zlib failed). `pixels` holds width × height × channels bytes, row by
+// row.
 std::vector<std::uint8_t> encodePng(int width, int height, PngKind kind,
                                     const std::vector<std::uint8_t>& pixels);
 

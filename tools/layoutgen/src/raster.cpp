@@ -11,9 +11,7 @@ namespace {
 
 // Centre of sample i along an axis that starts at pixel `origin`. With four samples per
 // pixel this is an exact binary fraction, the same for every piece that asks.
-double sampleCentre(int origin, int i) {
-  return origin + (i + 0.5) / kSupersample;
-}
+double sampleCentre(int origin, int i) { return origin + (i + 0.5) / kSupersample; }
 
 // Marks the inside samples of one sample row.
 void fillRow(const std::vector<Vec2>& poly, double ys, int originX, int samplesWide,
@@ -61,7 +59,8 @@ std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& in, int sw, in
   }
   std::vector<int> reach(2 * radius + 1);
   for (int dy = -radius; dy <= radius; ++dy)
-    reach[dy + radius] = static_cast<int>(std::floor(std::sqrt(double(radius * radius - dy * dy)) + 1e-9));
+    reach[dy + radius] =
+        static_cast<int>(std::floor(std::sqrt(double(radius * radius - dy * dy)) + 1e-9));
   std::vector<std::uint8_t> out(in.size(), 0);
   for (int y = 0; y < sh; ++y)
     for (int x = 0; x < sw; ++x) {
@@ -84,7 +83,8 @@ Coverage rasterize(const std::vector<Vec2>& polygon, PixelRect rect, double grow
   std::vector<std::uint8_t> grid(static_cast<std::size_t>(sw) * sh, 0);
   std::vector<double> xs;
   for (int j = 0; j < sh; ++j)
-    fillRow(polygon, sampleCentre(rect.y, j), rect.x, sw, &grid[static_cast<std::size_t>(j) * sw], xs);
+    fillRow(polygon, sampleCentre(rect.y, j), rect.x, sw, &grid[static_cast<std::size_t>(j) * sw],
+            xs);
   int radius = static_cast<int>(std::lround(grow * kSupersample));
   if (radius > 0) grid = dilate(grid, sw, sh, radius);
 
@@ -95,7 +95,8 @@ Coverage rasterize(const std::vector<Vec2>& polygon, PixelRect rect, double grow
     for (int px = 0; px < rect.w; ++px) {
       int count = 0;
       for (int sy = 0; sy < kSupersample; ++sy) {
-        const std::uint8_t* row = &grid[static_cast<std::size_t>(py * kSupersample + sy) * sw + px * kSupersample];
+        const std::uint8_t* row =
+            &grid[static_cast<std::size_t>(py * kSupersample + sy) * sw + px * kSupersample];
         for (int sx = 0; sx < kSupersample; ++sx) count += row[sx];
       }
       cov.samples[static_cast<std::size_t>(py) * rect.w + px] = static_cast<std::uint8_t>(count);
@@ -126,7 +127,8 @@ void strokePolyline(StrokeCanvas& canvas, const std::vector<Vec2>& points, doubl
     int x0 = std::max(0, static_cast<int>(std::floor(std::min(a.x, b.x) - half - 1)));
     int x1 = std::min(canvas.width - 1, static_cast<int>(std::ceil(std::max(a.x, b.x) + half + 1)));
     int y0 = std::max(0, static_cast<int>(std::floor(std::min(a.y, b.y) - half - 1)));
-    int y1 = std::min(canvas.height - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + half + 1)));
+    int y1 =
+        std::min(canvas.height - 1, static_cast<int>(std::ceil(std::max(a.y, b.y) + half + 1)));
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
         double px = x + 0.5 - a.x, py = y + 0.5 - a.y;

@@ -40,13 +40,15 @@ Decoded decode(const std::vector<std::uint8_t>& bytes) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   SDL_Surface* s = IMG_Load_RW(rw, 1);
   if (!s) return d;
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);  // R, G, B, A in memory
+  SDL_Surface* c =
+      SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);  // R, G, B, A in memory
   SDL_FreeSurface(s);
   if (!c) return d;
   d.w = c->w;
   d.h = c->h;
   for (int y = 0; y < c->h; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(c->pixels) + static_cast<std::size_t>(y) * c->pitch;
+    const auto* row =
+        static_cast<const std::uint8_t*>(c->pixels) + static_cast<std::size_t>(y) * c->pitch;
     d.rgba.insert(d.rgba.end(), row, row + c->w * 4);
   }
   SDL_FreeSurface(c);
@@ -59,7 +61,8 @@ TEST(Png, GreyAndRgbaReadBackExactly) {
     int w, h;
     PngKind kind;
   };
-  for (Case c : {Case{37, 23, PngKind::Grey}, Case{1, 1, PngKind::Grey}, Case{19, 7, PngKind::Rgba}}) {
+  for (Case c :
+       {Case{37, 23, PngKind::Grey}, Case{1, 1, PngKind::Grey}, Case{19, 7, PngKind::Rgba}}) {
     int ch = static_cast<int>(c.kind);
     std::vector<std::uint8_t> px(static_cast<std::size_t>(c.w) * c.h * ch);
     // Smooth ramps and noise, so every row filter gets chosen somewhere.
@@ -70,8 +73,10 @@ TEST(Png, GreyAndRgbaReadBackExactly) {
     ASSERT_EQ(d.h, c.h);
     for (int i = 0; i < c.w * c.h; ++i)
       for (int k = 0; k < 4; ++k) {
-        int want = c.kind == PngKind::Grey ? (k < 3 ? px[i] : 255) : px[static_cast<std::size_t>(i) * 4 + k];
-        ASSERT_EQ(d.rgba[static_cast<std::size_t>(i) * 4 + k], want) << "pixel " << i << " channel " << k;
+        int want = c.kind == PngKind::Grey ? (k < 3 ? px[i] : 255)
+                                           : px[static_cast<std::size_t>(i) * 4 + k];
+        ASSERT_EQ(d.rgba[static_cast<std::size_t>(i) * 4 + k], want)
+            << "pixel " << i << " channel " << k;
       }
   }
 }
@@ -87,8 +92,14 @@ class Written : public testing::Test {
     if (!ok()) std::cerr << log.str();
   }
   static void TearDownTestSuite() { fs::remove_all(dir()); }
-  static fs::path& dir() { static fs::path d; return d; }
-  static bool& ok() { static bool b = false; return b; }
+  static fs::path& dir() {
+    static fs::path d;
+    return d;
+  }
+  static bool& ok() {
+    static bool b = false;
+    return b;
+  }
 };
 
 TEST_F(Written, EveryFileTheBoardAsksForHasTheRightSize) {

@@ -1,6 +1,8 @@
 // The cut itself: pieces tile the frame exactly, neighbours share their edge point for
 // point, border edges are straight, tabs stay inside the frame and every edge is a
 // smooth chain with one real tab, for every level.
+#include "geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "geometry.h"
-#include "levels.h"
 #include "layout.h"
+#include "levels.h"
 #include "raster.h"
 
 namespace layoutgen {
@@ -23,7 +24,9 @@ constexpr int kH = static_cast<int>(kFrameHeight);
 class EveryLevel : public testing::TestWithParam<LevelSize> {
  protected:
   Puzzle puzzle{GetParam().columns, GetParam().rows, kSeed};
-  double unit() const { return std::min(kFrameWidth / puzzle.columns(), kFrameHeight / puzzle.rows()); }
+  double unit() const {
+    return std::min(kFrameWidth / puzzle.columns(), kFrameHeight / puzzle.rows());
+  }
 };
 
 TEST_P(EveryLevel, FindsACleanCut) { EXPECT_TRUE(puzzle.valid()); }
@@ -44,8 +47,8 @@ TEST_P(EveryLevel, PiecesTileTheFrameSampleForSample) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x)
       if (sum[static_cast<std::size_t>(y) * kW + x] != kSamplesPerPixel && wrong++ < 5)
-        ADD_FAILURE() << "pixel (" << x << ", " << y << ") holds " << sum[static_cast<std::size_t>(y) * kW + x]
-                      << " samples";
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") holds "
+                      << sum[static_cast<std::size_t>(y) * kW + x] << " samples";
   EXPECT_EQ(wrong, 0);
 }
 
@@ -57,7 +60,8 @@ TEST_P(EveryLevel, NeighboursShareTheirEdgePointForPoint) {
         auto right = sides[1];
         auto neighbourLeft = puzzle.pieceSides(c + 1, r)[3];
         std::reverse(neighbourLeft.begin(), neighbourLeft.end());
-        EXPECT_EQ(right, neighbourLeft) << "between (" << c << "," << r << ") and its right neighbour";
+        EXPECT_EQ(right, neighbourLeft)
+            << "between (" << c << "," << r << ") and its right neighbour";
       }
       if (r + 1 < puzzle.rows()) {
         auto bottom = sides[2];
@@ -129,7 +133,8 @@ TEST_P(EveryLevel, EdgesAreSmoothChainsOfCurves) {
       for (std::size_t k = 0; k + 1 < e->points.size(); ++k) {
         Vec2 p = e->points[k], q = e->points[k + 1];
         double dx = q.x - p.x, dy = q.y - p.y;
-        double t = std::clamp(((mid.x - p.x) * dx + (mid.y - p.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        double t =
+            std::clamp(((mid.x - p.x) * dx + (mid.y - p.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         best = std::min(best, std::hypot(p.x + t * dx - mid.x, p.y + t * dy - mid.y));
       }
       EXPECT_LT(best, 0.1);

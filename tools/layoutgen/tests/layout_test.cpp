@@ -1,5 +1,7 @@
 // What the app reads: the layout documents (through the app's own XML reader), the
 // masks and their numbering, piece rectangles, tray metrics and the outline, per level.
+#include "layout.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "app/util/xmlparser.h"
 #include "geometry.h"
 #include "levels.h"
-#include "layout.h"
 #include "raster.h"
 
 namespace layoutgen {
@@ -90,7 +91,8 @@ TEST_P(Level, DocumentReadsBackThroughTheAppsReader) {
     EXPECT_EQ(number(*items[k], "@height"), r.h);
   }
   ASSERT_NE(root->first("piecesbox"), nullptr);
-  for (auto a : {"@top", "@left", "@width", "@height"}) EXPECT_GT(number(*root->first("piecesbox"), a), 0);
+  for (auto a : {"@top", "@left", "@width", "@height"})
+    EXPECT_GT(number(*root->first("piecesbox"), a), 0);
 }
 
 TEST_P(Level, GrownMasksLeaveNoHoleAndOverlapOnlyAlongTheCuts) {
@@ -160,8 +162,16 @@ TEST_P(Level, RectanglesStayInTheFrameAndHoldTheWholeShape) {
     ASSERT_EQ(m.samples.size(), static_cast<std::size_t>(r.w) * r.h);
     // A side inside the frame has an empty rim (nothing cut off); a side on the frame's
     // border is covered right up to the picture's edge.
-    auto column = [&](int x) { int s = 0; for (int y = 0; y < r.h; ++y) s += m.at(x, y); return s; };
-    auto row = [&](int y) { int s = 0; for (int x = 0; x < r.w; ++x) s += m.at(x, y); return s; };
+    auto column = [&](int x) {
+      int s = 0;
+      for (int y = 0; y < r.h; ++y) s += m.at(x, y);
+      return s;
+    };
+    auto row = [&](int y) {
+      int s = 0;
+      for (int x = 0; x < r.w; ++x) s += m.at(x, y);
+      return s;
+    };
     EXPECT_EQ(r.x == 0, column(0) > 0) << "item " << k + 1;
     EXPECT_EQ(r.x + r.w == kW, column(r.w - 1) > 0) << "item " << k + 1;
     EXPECT_EQ(r.y == 0, row(0) > 0) << "item " << k + 1;
@@ -192,7 +202,9 @@ TEST_P(Level, TrayHoldsEveryPieceAndStaysOffThePuzzle) {
 TEST_P(Level, OutlineRunsAlongTheMaskEdges) {
   std::vector<std::uint8_t> rgba = renderOutline(puzzle(), 1);
   ASSERT_EQ(rgba.size(), static_cast<std::size_t>(kW) * kH * 4);
-  auto alpha = [&](int x, int y) { return rgba[(static_cast<std::size_t>(y) * kW + x) * 4 + 3] / 235.0; };
+  auto alpha = [&](int x, int y) {
+    return rgba[(static_cast<std::size_t>(y) * kW + x) * 4 + 3] / 235.0;
+  };
   // Pixels the cut passes through (a piece covers them only partly) are inked.
   const PixelRect frame{0, 0, kW, kH};
   int missed = 0;
@@ -203,7 +215,8 @@ TEST_P(Level, OutlineRunsAlongTheMaskEdges) {
       for (int y = 0; y < cov.rect.h; ++y)
         for (int x = 0; x < cov.rect.w; ++x) {
           int s = cov.at(x, y);
-          if (s > 0 && s < kSamplesPerPixel && alpha(cov.rect.x + x, cov.rect.y + y) < 0.5) ++missed;
+          if (s > 0 && s < kSamplesPerPixel && alpha(cov.rect.x + x, cov.rect.y + y) < 0.5)
+            ++missed;
         }
     }
   EXPECT_EQ(missed, 0);
@@ -239,7 +252,8 @@ TEST(LayoutSet, SameSeedGivesTheSameBytes) {
   Layout l = buildLayout(again);
   const Built& first = built({4, 6});
   EXPECT_EQ(l.xml, first.layout.xml);
-  for (std::size_t i = 0; i < l.masks.size(); ++i) EXPECT_EQ(l.masks[i].samples, first.layout.masks[i].samples);
+  for (std::size_t i = 0; i < l.masks.size(); ++i)
+    EXPECT_EQ(l.masks[i].samples, first.layout.masks[i].samples);
   EXPECT_EQ(renderOutline(again, 1), renderOutline(*first.puzzle, 1));
   Layout other = buildLayout(Puzzle(4, 6, kSeed + 1));
   EXPECT_NE(other.xml, l.xml);

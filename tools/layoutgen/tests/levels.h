@@ -10,7 +10,9 @@
 
 namespace layoutgen {
 
-inline void PrintTo(const LevelSize& level, std::ostream* os) { *os << level.columns << "x" << level.rows; }
+inline void PrintTo(const LevelSize& level, std::ostream* os) {
+  *os << level.columns << "x" << level.rows;
+}
 
 inline std::string levelName(const testing::TestParamInfo<LevelSize>& info) {
   return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);

@@ -10,7 +10,8 @@
 namespace fabula {
 namespace {
 
-double number(const XmlNode* node, const char* key, engine::NumberRange range, double fallback = 0) {
+double number(const XmlNode* node, const char* key, engine::NumberRange range,
+              double fallback = 0) {
   return node ? boundedAttr(*node, key, range).value_or(fallback) : fallback;
 }
 
@@ -85,8 +86,8 @@ LayoutFile readLayout(const XmlNode& layout, const std::string& name) {
   const XmlNode* list = puzzle.first("pieces");
   const XmlGroup items = list ? list->child("item") : XmlGroup();
   const int n = static_cast<int>(items.size());
-  const std::string masks = "resource/puzzle/masks/" + std::to_string(f.columns) + "x" +
-                            std::to_string(f.rows) + "/mask";
+  const std::string masks =
+      "resource/puzzle/masks/" + std::to_string(f.columns) + "x" + std::to_string(f.rows) + "/mask";
   f.pieces.reserve(static_cast<size_t>(n));
   for (int id = 1; id <= n; ++id) {
     LayoutPiece p = readPiece(*items[static_cast<size_t>(n - id)]);

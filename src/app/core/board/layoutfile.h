@@ -49,9 +49,9 @@ struct LayoutFile {
 };
 using LayoutFilePtr = std::shared_ptr<const LayoutFile>;
 
-// The layout element of a document read as the file `name` (empty for a document of no file). A number outside its range gives
-// one line naming the file and the field, then its default; a piece whose rectangle is
-// unusable gives one line naming the item.
+// The layout element of a document read as the file `name` (empty for a document of no file). A
+// number outside its range gives one line naming the file and the field, then its default; a piece
+// whose rectangle is unusable gives one line naming the item.
 LayoutFile readLayout(const XmlNode& layout, const std::string& name);
 // The layout file of that name in the layouts folder; null, silently, when it is missing or
 // has no layout element (its users say so in their own words).

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "app/util/xmlparser.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/system/device.h"
-#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {
@@ -25,7 +25,8 @@ bool isTaleMode(std::string_view m) {
 // five whole levels are valid; anything else (1.5, 1e300, text) is not.
 std::optional<int> parseLayout(const std::string& s) {
   const auto v = toNumber(s);
-  if (!v || !(*v >= 1 && *v <= 5) || *v != static_cast<double>(static_cast<int>(*v))) return std::nullopt;
+  if (!v || !(*v >= 1 && *v <= 5) || *v != static_cast<double>(static_cast<int>(*v)))
+    return std::nullopt;
   return static_cast<int>(*v);
 }
 

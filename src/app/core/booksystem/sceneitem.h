@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/display/object.h"
 #include "engine/core/folders.h"
+#include "engine/display/object.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/tween.h"
 
@@ -63,7 +63,8 @@ using SceneItemPtr = std::shared_ptr<SceneItem>;
 // from a description: the tale view ("mainScene") and its pages take part in triggers so.
 class PlainItem : public SceneItem {
  public:
-  PlainItem(std::string type, std::string id, engine::ObjectPtr displayObject) : SceneItem(std::move(type)) {
+  PlainItem(std::string type, std::string id, engine::ObjectPtr displayObject)
+      : SceneItem(std::move(type)) {
     pId = std::move(id);
     pDisplayGroup = std::move(displayObject);
   }

@@ -1,23 +1,21 @@
 // Scene layer: building items from a layer element, the item registry, parallax moves.
 #include "app/core/booksystem/scenelayer.h"
 
-#include "app/util/boundednumber.h"
-
 #include <type_traits>
-
-#include "app/core/booksystem/sceneitems/imageitem.h"
-#include "app/core/booksystem/sceneitems/simpletextitem.h"
-#include "app/core/booksystem/sceneitems/textitem.h"
-#include "app/core/booksystem/triggersinterface.h"
-#include "app/globals.h"
-#include "app/util/xmlparser.h"
-#include "engine/runtime/displayconfig.h"
-#include "engine/core/log.h"
 
 #include "app/core/booksystem/sceneitems/animationitem.h"
 #include "app/core/booksystem/sceneitems/buttonitem.h"
+#include "app/core/booksystem/sceneitems/imageitem.h"
 #include "app/core/booksystem/sceneitems/scrolltextitem.h"
+#include "app/core/booksystem/sceneitems/simpletextitem.h"
 #include "app/core/booksystem/sceneitems/textfielditem.h"
+#include "app/core/booksystem/sceneitems/textitem.h"
+#include "app/core/booksystem/triggersinterface.h"
+#include "app/globals.h"
+#include "app/util/boundednumber.h"
+#include "app/util/xmlparser.h"
+#include "engine/core/log.h"
+#include "engine/runtime/displayconfig.h"
 
 namespace fabula {
 namespace {
@@ -53,8 +51,8 @@ XmlNodePtr withId(const XmlNode& source, const std::string& newId) {
 
 GroupItem::GroupItem() : SceneItem("group") {}
 
-engine::ObjectPtr GroupItem::build(const std::string& id, const XmlNodePtr& element, const std::string&,
-                                   engine::Folder, const SceneItemPtr& parent) {
+engine::ObjectPtr GroupItem::build(const std::string& id, const XmlNodePtr& element,
+                                   const std::string&, engine::Folder, const SceneItemPtr& parent) {
   pId = id;
   pItemXML = element;
   pParentItem = parent;
@@ -91,8 +89,9 @@ SceneItemPtr SceneLayer::makeItem(const std::string& type) const {
   return nullptr;  // unknown kinds are skipped without a word
 }
 
-engine::GroupPtr SceneLayer::build(const XmlNode& layer, const std::string& sceneId, TriggersInterface* triggers,
-                                   const std::string& resourcesPath, engine::Folder resourcesBasePath) {
+engine::GroupPtr SceneLayer::build(const XmlNode& layer, const std::string& sceneId,
+                                   TriggersInterface* triggers, const std::string& resourcesPath,
+                                   engine::Folder resourcesBasePath) {
   // Lines about bad numbers name the scene when the caller has not named the file.
   const ReadingFile reading(sceneId.empty() ? ReadingFile::current() : "scene " + sceneId);
   pTriggersManager = triggers;
@@ -114,8 +113,8 @@ engine::GroupPtr SceneLayer::build(const XmlNode& layer, const std::string& scen
   return pDisplayGroup;
 }
 
-std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(const XmlNodePtr& elementPtr,
-                                                                               const SceneItemPtr& parent) {
+std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
+    const XmlNodePtr& elementPtr, const SceneItemPtr& parent) {
   if (!elementPtr) return std::nullopt;
   const XmlNode& el = *elementPtr;
   const auto& cfg = engine::displayConfig();
@@ -132,10 +131,12 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
   const double left = boundedAttr(el, "@left").value_or(-cfg.contentWidth / 2.0);
   double top = boundedAttr(el, "@top").value_or(-cfg.contentHeight / 2.0);
   if (auto fromTop = el.attr("@fromdevicetop")) {
-    if (auto n = toNumber(*fromTop); n && boundedNumber(*fromTop, ranges::kPosition, "@fromdevicetop"))
+    if (auto n = toNumber(*fromTop);
+        n && boundedNumber(*fromTop, ranges::kPosition, "@fromdevicetop"))
       top = *n + gYOffset;
     else if (!n)
-      engine::log("[Scene Layer] - Error: fromdevicetop is not a number: \"" + *fromTop + "\" (item " + id + ")");
+      engine::log("[Scene Layer] - Error: fromdevicetop is not a number: \"" + *fromTop +
+                  "\" (item " + id + ")");
   }
   const double rotation = boundedAttr(el, "@rotation").value_or(0);
   const double xScale = boundedAttr(el, "@xscale").value_or(1);
@@ -195,7 +196,8 @@ std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> SceneLayer::parseItem(
 
   if (auto* transitions = el.first("transitions")) {
     TransitionMap map;
-    for (const auto& t : (*transitions)["transition"]) map[t->attr("@id").value_or("")] = createTransition(*t);
+    for (const auto& t : (*transitions)["transition"])
+      map[t->attr("@id").value_or("")] = createTransition(*t);
     item->pTransitions = std::move(map);
   }
   return std::make_pair(object, item);
@@ -228,8 +230,8 @@ void SceneLayer::destroyItemById(const std::string& id) {
   pItems.erase(pItems.begin() + (found->position - 1));
 }
 
-SceneItemPtr SceneLayer::clone(const std::string& id, const std::string& newId, std::optional<double> x,
-                               std::optional<double> y) {
+SceneItemPtr SceneLayer::clone(const std::string& id, const std::string& newId,
+                               std::optional<double> x, std::optional<double> y) {
   auto found = getItemById(id);
   if (!found) return nullptr;
   const auto& source = found->item;
@@ -260,9 +262,11 @@ void SceneLayer::move(double distance, int orientation, double xOffset, double y
   // Moves are counted from where build placed the canvas, so they keep it centred.
   const double ox = pOrigin.x, oy = pOrigin.y;
   if (orientation == 0)
-    pDisplayGroup->setPosition(static_cast<float>(ox + pRealXPosition + dx), static_cast<float>(oy + dy + pYOffset));
+    pDisplayGroup->setPosition(static_cast<float>(ox + pRealXPosition + dx),
+                               static_cast<float>(oy + dy + pYOffset));
   else
-    pDisplayGroup->setPosition(static_cast<float>(ox + dx), static_cast<float>(oy + pRealXPosition + dy + pYOffset));
+    pDisplayGroup->setPosition(static_cast<float>(ox + dx),
+                               static_cast<float>(oy + pRealXPosition + dy + pYOffset));
 }
 
 void SceneLayer::destroy() {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/core/booksystem/sceneitem.h"
-#include "engine/display/object.h"
 #include "engine/core/folders.h"
+#include "engine/display/object.h"
 
 namespace fabula {
 
@@ -23,8 +23,9 @@ class GroupItem : public SceneItem {
  public:
   GroupItem();
   // The layer fills the group; this only makes the display group.
-  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                          engine::Folder basePath, const SceneItemPtr& parent) override;
+  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element,
+                          const std::string& resourcesPath, engine::Folder basePath,
+                          const SceneItemPtr& parent) override;
   void destroy() override;
 
   std::vector<SceneItemPtr> pChildren;
@@ -44,8 +45,9 @@ class SceneLayer {
   SceneLayer& operator=(const SceneLayer&) = delete;
 
   // Builds every item of the element and returns the layer's display group.
-  engine::GroupPtr build(const XmlNode& layer, const std::string& sceneId, TriggersInterface* triggers,
-                         const std::string& resourcesPath, engine::Folder resourcesBasePath);
+  engine::GroupPtr build(const XmlNode& layer, const std::string& sceneId,
+                         TriggersInterface* triggers, const std::string& resourcesPath,
+                         engine::Folder resourcesBasePath);
   // Builds one item (and a group's children); nothing for a kind the layer does not know.
   std::optional<std::pair<engine::ObjectPtr, SceneItemPtr>> parseItem(const XmlNodePtr& element,
                                                                       const SceneItemPtr& parent);
@@ -54,7 +56,8 @@ class SceneLayer {
   std::optional<FoundItem> getItemById(const std::string& id) const;
   void destroyItemById(const std::string& id);
   // A second item from the first one's element under a new id, on top of the layer.
-  SceneItemPtr clone(const std::string& id, const std::string& newId, std::optional<double> x = std::nullopt,
+  SceneItemPtr clone(const std::string& id, const std::string& newId,
+                     std::optional<double> x = std::nullopt,
                      std::optional<double> y = std::nullopt);
   void dispatchOnLoadEvent();
   void move(double distance, int orientation, double xOffset, double yOffset);

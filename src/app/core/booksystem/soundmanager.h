@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/audio/mixer.h"
-#include "engine/core/lifetime.h"
 #include "engine/core/folders.h"
+#include "engine/core/lifetime.h"
 
 namespace fabula {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/log.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
 
 namespace fabula {
 namespace {

@@ -6,10 +6,10 @@
 #include "app/util/boundednumber.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
+#include "engine/core/folders.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/runtime/runtime.h"
-#include "engine/core/folders.h"
 
 namespace fabula {
 namespace {

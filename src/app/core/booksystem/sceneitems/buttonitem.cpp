@@ -1,9 +1,8 @@
 // Button item: reading the label and pictures, making the platform button.
 #include "app/core/booksystem/sceneitems/buttonitem.h"
 
-#include "app/util/boundednumber.h"
-
 #include "app/globals.h"
+#include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
@@ -20,11 +19,13 @@ engine::Color colour(const XmlNode& el, const char* key) {
 
 }  // namespace
 
-engine::ObjectPtr ButtonItem::build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                                    engine::Folder basePath, const SceneItemPtr& parent) {
+engine::ObjectPtr ButtonItem::build(const std::string& id, const XmlNodePtr& element,
+                                    const std::string& resourcesPath, engine::Folder basePath,
+                                    const SceneItemPtr& parent) {
   pItemXML = element;
   pParentItem = parent;
-  pGroup = engine::Group::create();  // no anchor of its own: the button stays centred on the position
+  pGroup =
+      engine::Group::create();  // no anchor of its own: the button stays centred on the position
   pDisplayGroup = pGroup;
 
   engine::ButtonOptions o;

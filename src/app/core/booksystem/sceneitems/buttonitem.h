@@ -12,8 +12,9 @@ class ButtonItem : public SceneItem {
  public:
   ButtonItem() : SceneItem("button") {}
 
-  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                          engine::Folder basePath, const SceneItemPtr& parent) override;
+  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element,
+                          const std::string& resourcesPath, engine::Folder basePath,
+                          const SceneItemPtr& parent) override;
   void setEnabled(bool enabled);
   void setLabel(const std::string& text);
   void destroy() override;

@@ -2,14 +2,14 @@
 #include "app/core/booksystem/sceneitems/imageitem.h"
 
 #include "app/util/boundednumber.h"
-
 #include "app/util/xmlparser.h"
 #include "engine/runtime/runtime.h"
 
 namespace fabula {
 
-engine::ObjectPtr ImageItem::build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                                   engine::Folder basePath, const SceneItemPtr& parent) {
+engine::ObjectPtr ImageItem::build(const std::string& id, const XmlNodePtr& element,
+                                   const std::string& resourcesPath, engine::Folder basePath,
+                                   const SceneItemPtr& parent) {
   pId = id;
   pItemXML = element;
   pParentItem = parent;
@@ -59,9 +59,13 @@ void ImageItem::tweenAlpha(const engine::ImagePtr& image, double to, void (Image
   pEffectDelay = 0;  // only the first cycle waits
 }
 
-void ImageItem::forwardGlowEffect() { tweenAlpha(pEffectImage, 0.5, &ImageItem::backwardGlowEffect); }
+void ImageItem::forwardGlowEffect() {
+  tweenAlpha(pEffectImage, 0.5, &ImageItem::backwardGlowEffect);
+}
 void ImageItem::backwardGlowEffect() { tweenAlpha(pEffectImage, 0, &ImageItem::forwardGlowEffect); }
-void ImageItem::forwardFadeInOut() { tweenAlpha(pMainImage, pOriginalAlpha, &ImageItem::backwardFadeInOut); }
+void ImageItem::forwardFadeInOut() {
+  tweenAlpha(pMainImage, pOriginalAlpha, &ImageItem::backwardFadeInOut);
+}
 void ImageItem::backwardFadeInOut() { tweenAlpha(pMainImage, 0, &ImageItem::forwardFadeInOut); }
 
 void ImageItem::destroy() {

@@ -12,8 +12,9 @@ class ImageItem : public SceneItem {
  public:
   ImageItem() : SceneItem("image") {}
 
-  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                          engine::Folder basePath, const SceneItemPtr& parent) override;
+  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element,
+                          const std::string& resourcesPath, engine::Folder basePath,
+                          const SceneItemPtr& parent) override;
   void destroy() override;
 
   // The two halves of the glow loop: up to 0.5 (after the first delay), then back to 0.

@@ -2,8 +2,6 @@
 // clock, handing the text to the reader and back, and the scroll button that follows it.
 #include "app/core/booksystem/sceneitems/scrolltextitem.h"
 
-#include "app/util/boundednumber.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -11,13 +9,14 @@
 #include "app/core/booksystem/config.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/globals.h"
+#include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
 #include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
 #include "engine/display/shapes.h"
 #include "engine/input/input.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 namespace {

@@ -1,12 +1,11 @@
 // Simple text item: reading its attributes, the text and its shadow, anchoring by alignment.
 #include "app/core/booksystem/sceneitems/simpletextitem.h"
 
-#include "app/util/boundednumber.h"
-
 #include <cmath>
 #include <numbers>
 
 #include "app/globals.h"
+#include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
@@ -34,8 +33,9 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
 
 }  // namespace
 
-engine::ObjectPtr SimpleTextItem::build(const std::string& id, const XmlNodePtr& element, const std::string&,
-                                        engine::Folder, const SceneItemPtr& parent) {
+engine::ObjectPtr SimpleTextItem::build(const std::string& id, const XmlNodePtr& element,
+                                        const std::string&, engine::Folder,
+                                        const SceneItemPtr& parent) {
   pId = id;
   pItemXML = element;
   pParentItem = parent;
@@ -82,8 +82,8 @@ engine::ObjectPtr SimpleTextItem::build(const std::string& id, const XmlNodePtr&
 }
 
 engine::TextPtr SimpleTextItem::makeText(const std::string& text) const {
-  return engine::Text::create(text, pFont, static_cast<float>(pFontSize), static_cast<float>(pWidth),
-                              engine::textAlignFromName(pAlign), 0);
+  return engine::Text::create(text, pFont, static_cast<float>(pFontSize),
+                              static_cast<float>(pWidth), engine::textAlignFromName(pAlign), 0);
 }
 
 void SimpleTextItem::applyAnchors() {

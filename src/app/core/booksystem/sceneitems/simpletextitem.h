@@ -11,8 +11,9 @@ class SimpleTextItem : public SceneItem {
  public:
   SimpleTextItem() : SceneItem("simpletext") {}
 
-  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                          engine::Folder basePath, const SceneItemPtr& parent) override;
+  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element,
+                          const std::string& resourcesPath, engine::Folder basePath,
+                          const SceneItemPtr& parent) override;
   // The string is shown as given ("{linebreak}" stays as written); the alignment point stays put.
   void changeText(const std::string& text);
   void setTextColor(float r, float g, float b);

@@ -13,8 +13,9 @@ class TextFieldItem : public SceneItem {
   TextFieldItem() : SceneItem("textfield") {}
 
   // Paths are not used: a field names no files.
-  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                          engine::Folder basePath, const SceneItemPtr& parent) override;
+  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element,
+                          const std::string& resourcesPath, engine::Folder basePath,
+                          const SceneItemPtr& parent) override;
   void onTextHandler(const engine::TextFieldEvent& event);
   void destroy() override;
 

@@ -1,12 +1,11 @@
 // Paged text item: building the pages, cross-fading between them, starting their narration.
 #include "app/core/booksystem/sceneitems/textitem.h"
 
-#include "app/util/boundednumber.h"
-
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/core/booksystem/triggersinterface.h"
 #include "app/globals.h"
+#include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/tablehelper.h"
 #include "app/util/xmlparser.h"
@@ -36,7 +35,9 @@ engine::Color colourOf(const XmlNode& el) {
   return {c.r, c.g, c.b, 1};
 }
 
-std::string translated(const XmlNode& el) { return _ ? _->getTranslationFromXML(el) : std::string(); }
+std::string translated(const XmlNode& el) {
+  return _ ? _->getTranslationFromXML(el) : std::string();
+}
 
 float num(const XmlNode& el, const char* key, double fallback = 0) {
   return static_cast<float>(boundedAttr(el, key).value_or(fallback));
@@ -49,8 +50,9 @@ TaleNarration& taleNarration() {
   return n;
 }
 
-engine::ObjectPtr TextItem::build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                                  engine::Folder basePath, const SceneItemPtr& parent) {
+engine::ObjectPtr TextItem::build(const std::string& id, const XmlNodePtr& element,
+                                  const std::string& resourcesPath, engine::Folder basePath,
+                                  const SceneItemPtr& parent) {
   pId = id;
   pParentItem = parent;
   // Icons are the tale's pictures; outside a tale the layer's own folder is all there is.
@@ -87,23 +89,23 @@ void TextItem::createPage(const XmlNode& node, const std::string& resourcesPath)
     page.voiceoff = *voice;
   }
   if (auto* icon = node.first("icon")) {
-    page.icon = engine::Image::create(pBasePath, resourcesPath + icon->value().value_or(""), num(*icon, "@width"),
-                                      num(*icon, "@height"));
+    page.icon = engine::Image::create(pBasePath, resourcesPath + icon->value().value_or(""),
+                                      num(*icon, "@width"), num(*icon, "@height"));
     page.icon->setPosition(num(*icon, "@left"), num(*icon, "@top"));
     page.displayGroup->insert(page.icon);
   }
   if (auto* title = node.first("title")) {
     page.title = engine::Text::create(translated(*title), title->attr("@font").value_or("System"),
-                                      num(*title, "@fontsize", 14), num(*title, "@width"), engine::TextAlign::Center,
-                                      num(*title, "@height"));
+                                      num(*title, "@fontsize", 14), num(*title, "@width"),
+                                      engine::TextAlign::Center, num(*title, "@height"));
     page.title->setColor(colourOf(*title));
     page.title->setPosition(num(*title, "@left"), num(*title, "@top"));
     page.displayGroup->insert(page.title);
   }
   if (auto* paragraph = node.first("paragraph")) {
-    page.paragraph = engine::Text::create(translated(*paragraph), paragraph->attr("@font").value_or("System"),
-                                          num(*paragraph, "@fontsize", 14), num(*paragraph, "@width"),
-                                          engine::TextAlign::Left, 0);
+    page.paragraph = engine::Text::create(
+        translated(*paragraph), paragraph->attr("@font").value_or("System"),
+        num(*paragraph, "@fontsize", 14), num(*paragraph, "@width"), engine::TextAlign::Left, 0);
     page.paragraph->setColor(colourOf(*paragraph));
     page.paragraph->setPosition(num(*paragraph, "@left"), num(*paragraph, "@top"));
     page.displayGroup->insert(page.paragraph);
@@ -173,7 +175,8 @@ void TextItem::reset() {
   }
   pPages[0].displayGroup->setVisible(true);
   pPages[0].displayGroup->setAlpha(1);
-  if (!pPages[0].voiceoff.empty() && taleNarration().playVoiceOff) taleNarration().playVoiceOff(pPages[0].voiceoff);
+  if (!pPages[0].voiceoff.empty() && taleNarration().playVoiceOff)
+    taleNarration().playVoiceOff(pPages[0].voiceoff);
 }
 
 void TextItem::onPageChanged(int index) {
@@ -190,7 +193,8 @@ void TextItem::destroy() {
   for (auto& page : pages) {
     if (page.fade) tweens.cancel(page.fade);
     if (!page.displayGroup) continue;
-    while (page.displayGroup->numChildren() > 0) page.displayGroup->child(page.displayGroup->numChildren() - 1)->removeSelf();
+    while (page.displayGroup->numChildren() > 0)
+      page.displayGroup->child(page.displayGroup->numChildren() - 1)->removeSelf();
     page.displayGroup->removeSelf();
   }
   if (pGroup) pGroup->removeSelf();

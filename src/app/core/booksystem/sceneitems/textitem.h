@@ -40,8 +40,9 @@ class TextItem : public SceneItem {
 
   TextItem() : SceneItem("textitem") {}
 
-  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element, const std::string& resourcesPath,
-                          engine::Folder basePath, const SceneItemPtr& parent) override;
+  engine::ObjectPtr build(const std::string& id, const XmlNodePtr& element,
+                          const std::string& resourcesPath, engine::Folder basePath,
+                          const SceneItemPtr& parent) override;
   void createPage(const XmlNode& page, const std::string& resourcesPath);
   void nextParagraph(const ActionRecord* action, PageTurner* view);
   void previousParagraph(const ActionRecord* action, PageTurner* view);

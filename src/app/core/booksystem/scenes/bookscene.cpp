@@ -22,10 +22,10 @@
 #include "app/util/boundednumber.h"
 #include "app/util/localize.h"
 #include "app/util/xmlparser.h"
-#include "engine/core/log.h"
-#include "engine/runtime/runtime.h"
-#include "engine/render/texture.h"
 #include "engine/core/folders.h"
+#include "engine/core/log.h"
+#include "engine/render/texture.h"
+#include "engine/runtime/runtime.h"
 
 namespace fabula {
 namespace {

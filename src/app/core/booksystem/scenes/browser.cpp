@@ -6,8 +6,8 @@
 #include "app/core/booksystem/bookmanager.h"
 #include "app/core/booksystem/soundmanager.h"
 #include "app/globals.h"
-#include "engine/runtime/displayconfig.h"
 #include "engine/core/log.h"
+#include "engine/runtime/displayconfig.h"
 #include "engine/runtime/runtime.h"
 
 namespace fabula {

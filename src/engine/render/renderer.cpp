@@ -83,19 +83,75 @@ void initImageCodecs() {
   done = true;
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 }
-// An unturned copy of `src` (null: the whole texture) to `dst`, the same pixels whether or not
-// a partial redraw cuts it: the software renderer copies at the truncated size, and only 1:1
-// copies cut exactly.
-void copyUnturned(Renderer& r, SDL_Renderer* sr, SDL_Texture* tex, int tw, int th,
-                  const SDL_Rect* src, const SDL_FRect& dst) {
-  const SDL_Rect whole{0, 0, tw, th};
-  const SDL_Rect& s = src ? *src : whole;
-  if (static_cast<int>(dst.w) == s.w && static_cast<int>(dst.h) == s.h) {
-    SDL_RenderCopyF(sr, tex, src, &dst);
-  } else {
-    r.withoutCut([&] { SDL_RenderCopyF(sr, tex, src, &dst); });
-  }
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
+
+// SDL's software renderer draws a scaled copy that reaches past its target's edge by scaling
+// the whole region into a fresh surface of the drawn size and blitting that, every time. The
+// same scaled surface, made once by SDL itself (a target of the source's format, the region
+// copied in unblended) and kept while the picture is drawn at that size, gives the very same
+// pixels for a plain blit: no scaling per frame, no scratch memory, and an exact cut by a clip.
+// Null when the copy is not such a case or the scaled copy cannot be made.
+SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex, const SDL_Rect& from,
+                            const SDL_Rect& to, int targetW, int targetH, std::vector<PixelRect>& clips) {
+  const bool crosses = to.x < 0 || to.y < 0 || to.x + to.w > targetW || to.y + to.h > targetH;
+  if (!crosses || to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return nullptr;
+  // Drawn at the same size twice running: a size that is being animated is left to SDL.
+  const bool steady = n.lastW == to.w && n.lastH == to.h && sameRect(n.lastFrom, from);
+  n.lastW = to.w, n.lastH = to.h, n.lastFrom = from;
+  if (n.scaled) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(n.scaled, nullptr, nullptr, &w, &h);
+    if (w == to.w && h == to.h && sameRect(n.scaledFrom, from)) return n.scaled;
+    if (!steady) return nullptr;
+    SDL_DestroyTexture(n.scaled);
+    n.scaled = nullptr;
+  }
+  if (!steady) return nullptr;
+  Uint32 format = 0;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_ScaleMode mode = SDL_ScaleModeLinear;
+  if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  SDL_GetTextureBlendMode(tex, &blend);
+  SDL_GetTextureScaleMode(tex, &mode);
+  SDL_Texture* copy = SDL_CreateTexture(sr, format, SDL_TEXTUREACCESS_TARGET, to.w, to.h);
+  if (!copy) return nullptr;
+  SDL_SetTextureScaleMode(copy, mode);
+  SDL_Texture* previous = SDL_GetRenderTarget(sr);
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_GetTextureColorMod(tex, &r, &g, &b);
+  SDL_GetTextureAlphaMod(tex, &a);
+  bool ok = SDL_SetRenderTarget(sr, copy) == 0;
+  if (ok) {
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const SDL_Rect whole{0, 0, to.w, to.h};
+    ok = SDL_RenderCopy(sr, tex, &from, &whole) == 0;
+    SDL_SetTextureBlendMode(tex, blend);
+    SDL_SetTextureColorMod(tex, r, g, b);
+    SDL_SetTextureAlphaMod(tex, a);
+    SDL_RenderFlush(sr);
+  }
+  SDL_SetRenderTarget(sr, previous);
+  // Switching targets forgets the clip: the renderer's own stack puts it back.
+  if (!clips.empty()) {
+    const PixelRect& c = clips.back();
+    const SDL_Rect cr{c.x, c.y, c.w, c.h};
+    SDL_RenderSetClipRect(sr, &cr);
+  } else {
+    SDL_RenderSetClipRect(sr, nullptr);
+  }
+  if (!ok) {
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  n.scaled = copy;
+  n.scaledFrom = from;
+  return copy;
+}
+
 }  // namespace
 
 std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
@@ -285,15 +341,14 @@ void Renderer::drawChanged(const DisplayObject& root) {
 
 void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRect>& changed) {
   const int w = pixelWidth(), h = pixelHeight();
-  // In software, scaled and turned pictures are drawn whole for every area: one area around
-  // them all costs them once.
-  std::vector<PixelRect> areas = changed;
-  if (software_ && areas.size() > 1) {
-    PixelRect all;
-    for (const PixelRect& a : areas) all = unite(all, a);
-    areas.assign(1, all);
-    if (area(all) > DamageTracker::kFullShare * w * h) return drawWhole(root);
-  }
+  // Each area on its own: the big pictures that reach past the edge are kept scaled, so they
+  // cost a plain copy per area (joining the areas into one box made a cloud at the top and a
+  // piece below redraw the whole board). Scaled pictures inside the screen and turned ones are
+  // still drawn whole for every area.
+  const std::vector<PixelRect>& areas = changed;
+  long long covered = 0;
+  for (const PixelRect& a : areas) covered += area(a);
+  if (covered > DamageTracker::kFullShare * w * h) return drawWhole(root);
   for (const PixelRect& a : areas)
     if (a.x <= 0 && a.y <= 0 && a.x + a.w >= w && a.y + a.h >= h) return drawWhole(root);
   if (areas.empty()) return;
@@ -325,6 +380,42 @@ void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRec
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_RenderCopy(sr, t, &r, &r);
   }
+}
+
+// An unturned copy of `src` (null: the whole texture) into `dst`, the same pixels whether or not
+// a partial redraw cuts it.
+struct RendererAccess {
+  static void copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
+                           const SDL_FRect& dst);
+};
+
+void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
+                                  const SDL_FRect& dst) {
+  SDL_Renderer* sr = self.native_->renderer;
+  const SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.pixelWidth(), t.pixelHeight()};
+  // The software renderer places and sizes a copy at whole pixels, truncated.
+  const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                    static_cast<int>(dst.h)};
+  if (to.w == from.w && to.h == from.h) {
+    SDL_RenderCopyF(sr, tex, src, &dst);  // 1:1 copies cut exactly
+    return;
+  }
+  if (self.software_) {
+    if (SDL_Texture* kept =
+            keptScaledCopy(sr, t.native(), tex, from, to, self.targetWidth(), self.targetHeight(), self.clips_)) {
+      Uint8 r = 255, g = 255, b = 255, a = 255;
+      SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+      SDL_GetTextureColorMod(tex, &r, &g, &b);
+      SDL_GetTextureAlphaMod(tex, &a);
+      SDL_GetTextureBlendMode(tex, &blend);
+      SDL_SetTextureColorMod(kept, r, g, b);
+      SDL_SetTextureAlphaMod(kept, a);
+      SDL_SetTextureBlendMode(kept, blend);
+      SDL_RenderCopy(sr, kept, nullptr, &to);
+      return;
+    }
+  }
+  self.withoutCut([&] { SDL_RenderCopyF(sr, tex, src, &dst); });
 }
 
 void Renderer::withoutCut(const std::function<void()>& draw) {
@@ -498,7 +589,7 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
               static_cast<int>(std::lround(pixels->height()))};
     const SDL_Rect* src = pixels ? &part : nullptr;
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
-      copyUnturned(*this, native_->renderer, tex, t.pixelWidth(), t.pixelHeight(), src, dst);
+      RendererAccess::copyUnturned(*this, t, tex, src, dst);
     } else {
       const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
       withoutCut(
@@ -605,7 +696,7 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
     SDL_SetTextureAlphaMod(t, c.a);
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
-      copyUnturned(*this, native_->renderer, t, tex.pixelWidth(), tex.pixelHeight(), &src, dst);
+      RendererAccess::copyUnturned(*this, tex, t, &src, dst);
     } else {
       withoutCut(
           [&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip); });

@@ -189,6 +189,8 @@ class Renderer {
                    float alpha, const Color& mod);
   // Sets SDL's clip from the top of the stack.
   void applyClip();
+  // The .cpp's drawing helpers that name SDL's types.
+  friend struct RendererAccess;
 
   // The changed areas of the canvas, each redrawn on its own.
   void drawRegions(const DisplayObject& root, const std::vector<PixelRect>& areas);

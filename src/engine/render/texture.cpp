@@ -71,6 +71,7 @@ struct TextureAccess {
     if (t.native_->owner != r) return;
     // SDL_DestroyRenderer already freed the texture itself.
     t.native_->texture = nullptr;
+    t.native_->scaled = nullptr;
     t.native_->owner = nullptr;
   }
 };
@@ -79,6 +80,7 @@ Texture::Texture() : native_(std::make_unique<TextureNative>()) {}
 
 Texture::~Texture() {
   live().erase(this);
+  if (native_->scaled) SDL_DestroyTexture(native_->scaled);
   if (native_->texture) SDL_DestroyTexture(native_->texture);
   if (native_->surface) SDL_FreeSurface(native_->surface);
 }
@@ -124,6 +126,8 @@ SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   TextureNative& n = t.native();
   if (n.texture && n.owner == r) return n.texture;
   if (!n.surface || !r) return nullptr;
+  if (n.scaled) SDL_DestroyTexture(n.scaled);
+  n.scaled = nullptr;
   if (n.texture) SDL_DestroyTexture(n.texture);
   n.texture = SDL_CreateTextureFromSurface(r, n.surface);
   n.owner = r;

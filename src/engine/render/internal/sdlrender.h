@@ -21,6 +21,12 @@ struct TextureNative {
   SDL_Surface* surface = nullptr;  // decoded pixels until they go to the GPU
   SDL_Texture* texture = nullptr;
   SDL_Renderer* owner = nullptr;
+  // The software renderer's scaled copy of `scaledFrom`, kept while it is drawn at one size
+  // (see the renderer's copies), and the size and region of the last scaled draw.
+  SDL_Texture* scaled = nullptr;
+  SDL_Rect scaledFrom{0, 0, 0, 0};
+  int lastW = 0, lastH = 0;
+  SDL_Rect lastFrom{0, 0, 0, 0};
 };
 
 // Takes ownership of the surface; the GPU texture is made on first use.

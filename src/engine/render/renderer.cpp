@@ -83,6 +83,17 @@ void initImageCodecs() {
   done = true;
   IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 }
+// The pixels a triangle list covers, by its bounding box: what an uncut draw costs.
+float vertexPixels(const SDL_Vertex* v, int n) {
+  if (n <= 0) return 0;
+  float x0 = v[0].position.x, x1 = x0, y0 = v[0].position.y, y1 = y0;
+  for (int i = 1; i < n; ++i) {
+    x0 = std::min(x0, v[i].position.x), x1 = std::max(x1, v[i].position.x);
+    y0 = std::min(y0, v[i].position.y), y1 = std::max(y1, v[i].position.y);
+  }
+  return (x1 - x0) * (y1 - y0);
+}
+
 bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
@@ -341,11 +352,20 @@ void Renderer::drawChanged(const DisplayObject& root) {
 
 void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRect>& changed) {
   const int w = pixelWidth(), h = pixelHeight();
-  // Each area on its own: the big pictures that reach past the edge are kept scaled, so they
-  // cost a plain copy per area (joining the areas into one box made a cloud at the top and a
-  // piece below redraw the whole board). Scaled pictures inside the screen and turned ones are
-  // still drawn whole for every area.
-  const std::vector<PixelRect>& areas = changed;
+  // Each area is drawn on its own, but in software the draws a clip would change (scaled
+  // pictures inside the screen, turned ones) run whole for every area: when the last frame
+  // says they cost more than the pixels joining the areas adds, one box around them all is
+  // cheaper. Either way the pixels are those of a full redraw.
+  std::vector<PixelRect> areas = changed;
+  if (software_ && areas.size() > 1) {
+    PixelRect all;
+    double separate = 0;
+    for (const PixelRect& a : areas) {
+      all = unite(all, a);
+      separate += static_cast<double>(area(a)) + uncutPerArea_;
+    }
+    if (static_cast<double>(area(all)) + uncutPerArea_ < separate) areas.assign(1, all);
+  }
   long long covered = 0;
   for (const PixelRect& a : areas) covered += area(a);
   if (covered > DamageTracker::kFullShare * w * h) return drawWhole(root);
@@ -357,6 +377,7 @@ void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRec
     scratch_ = createTarget(w, h);
   if (!scratch_) return drawWhole(root);
   SDL_Renderer* sr = native_->renderer;
+  uncutPixels_ = 0;
   for (const PixelRect& a : areas) {
     pushTarget(*scratch_);
     cull_ = &a;
@@ -380,6 +401,7 @@ void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRec
     SDL_SetTextureColorMod(t, 255, 255, 255);
     SDL_RenderCopy(sr, t, &r, &r);
   }
+  uncutPerArea_ = uncutPixels_ / static_cast<double>(areas.size());
 }
 
 // An unturned copy of `src` (null: the whole texture) into `dst`, the same pixels whether or not
@@ -415,12 +437,13 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
       return;
     }
   }
-  self.withoutCut([&] { SDL_RenderCopyF(sr, tex, src, &dst); });
+  self.withoutCut(dst.w * dst.h, [&] { SDL_RenderCopyF(sr, tex, src, &dst); });
 }
 
-void Renderer::withoutCut(const std::function<void()>& draw) {
+void Renderer::withoutCut(float pixels, const std::function<void()>& draw) {
   // A clip does not change what the GPU renderers sample.
   if (!cull_ || uncut_.empty() || !software_) return draw();
+  uncutPixels_ += pixels;
   SDL_Renderer* sr = native_->renderer;
   if (const auto& outer = uncut_.back()) {
     const SDL_Rect c{outer->x, outer->y, std::max(outer->w, 0), std::max(outer->h, 0)};
@@ -592,8 +615,9 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
       RendererAccess::copyUnturned(*this, t, tex, src, dst);
     } else {
       const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
-      withoutCut(
-          [&] { SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip); });
+      withoutCut(dst.w * dst.h, [&] {
+        SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip);
+      });
     }
     return;
   }
@@ -613,7 +637,7 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
-  withoutCut([&] { SDL_RenderGeometry(native_->renderer, tex, v, 4, idx, 6); });
+  withoutCut(vertexPixels(v, 4), [&] { SDL_RenderGeometry(native_->renderer, tex, v, 4, idx, 6); });
 }
 
 void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend) {
@@ -625,7 +649,8 @@ void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode ble
                            {{p[2].x, p[2].y}, col, {0, 0}},
                            {{p[3].x, p[3].y}, col, {0, 0}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
-  withoutCut([&] { SDL_RenderGeometry(native_->renderer, nullptr, v, 4, idx, 6); });
+  withoutCut(vertexPixels(v, 4),
+             [&] { SDL_RenderGeometry(native_->renderer, nullptr, v, 4, idx, 6); });
 }
 
 void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha) {
@@ -698,8 +723,9 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
     if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
       RendererAccess::copyUnturned(*this, tex, t, &src, dst);
     } else {
-      withoutCut(
-          [&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip); });
+      withoutCut(dst.w * dst.h, [&] {
+        SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip);
+      });
     }
     return;
   }
@@ -722,7 +748,7 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
   // As two separate triangles: the software renderer would take a pair for a plain
   // rectangle copy and lose a rotated mapping.
   const SDL_Vertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
-  withoutCut([&] {
+  withoutCut(vertexPixels(v, 4), [&] {
     SDL_RenderGeometry(native_->renderer, t, a, 3, nullptr, 0);
     SDL_RenderGeometry(native_->renderer, t, b, 3, nullptr, 0);
   });
@@ -741,7 +767,8 @@ void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox
   SDL_SetTextureBlendMode(t, sdlBlend(blend));
   SDL_SetTextureAlphaMod(t, mod.a);
   SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
-  withoutCut([&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f); });
+  withoutCut(dst.w * dst.h,
+             [&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f); });
 }
 
 void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCount,
@@ -757,8 +784,9 @@ void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCou
   } else {
     SDL_SetRenderDrawBlendMode(native_->renderer, sdlBlend(blend));
   }
-  withoutCut([&] {
-    SDL_RenderGeometry(native_->renderer, t, reinterpret_cast<const SDL_Vertex*>(vertices),
+  const auto* sv = reinterpret_cast<const SDL_Vertex*>(vertices);
+  withoutCut(vertexPixels(sv, vertexCount), [&] {
+    SDL_RenderGeometry(native_->renderer, t, sv,
                        vertexCount, indices, indices ? indexCount : 0);
   });
 }

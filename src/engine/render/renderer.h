@@ -173,8 +173,9 @@ class Renderer {
   void fillSegment(const DisplayObject& o, Point p, Point q, float width, Color c, float alpha);
   // Runs one drawing call as a full redraw would, free of the cut of the area being redrawn
   // (which goes to a scratch canvas, so nothing outside the area is kept): for the software
-  // renderer's calls whose pixels change when a clip cuts them (scaled, turned, triangles).
-  void withoutCut(const std::function<void()>& draw);
+  // renderer's calls whose pixels change when a clip cuts them (scaled, turned, triangles);
+  // `pixels` is about what the call covers, which decides whether areas are joined.
+  void withoutCut(float pixels, const std::function<void()>& draw);
   // Local → device pixels for the object being drawn.
   Matrix pixelMatrix(const DisplayObject& o) const { return current_ * o.localMatrix(); }
 
@@ -222,6 +223,8 @@ class Renderer {
   const PixelRect* cull_ = nullptr;  // while redrawing an area: objects outside it are skipped
   std::shared_ptr<Texture> canvas_;  // a window's persistent canvas
   bool software_ = false;
+  // Pixels drawn without the area's cut: in the areas being drawn, and per area last frame.
+  double uncutPixels_ = 0, uncutPerArea_ = 0;
   std::shared_ptr<Texture> scratch_;  // where the changed areas are drawn before they are copied
 };
 

@@ -18,6 +18,42 @@ class NullSink : public fabula::UsageEventSink {
   void logEvent(std::string_view, const fabula::EventParams*) override {}
 };
 
+// Waiting, touching and finding things in canvas units, for a session whose frame() runs one
+// frame of the app (and draws it when the session says so).
+template <class Session>
+struct Driving {
+  void wait(double t) {
+    for (double end = engine::runtime().clock().nowMs() + t;
+         engine::runtime().clock().nowMs() < end;)
+      self().frame();
+  }
+  // Frame by frame through frame(), so the session's frames are drawn when asked.
+  template <class F>
+  bool until(F f, double t) {
+    for (double end = engine::runtime().clock().nowMs() + t;
+         !f() && engine::runtime().clock().nowMs() < end;)
+      self().frame();
+    return f();
+  }
+  void touch(engine::TouchPhase p, engine::Point canvas) {
+    const engine::Point c = engine::displayConfig().canvasToContent(canvas.x, canvas.y);
+    engine::input().touch(p, c.x, c.y, 0);
+    self().frame();
+  }
+  void tap(engine::Point p) {
+    touch(engine::TouchPhase::Began, p);
+    touch(engine::TouchPhase::Ended, p);
+  }
+  static engine::Point canvasOf(const engine::ObjectPtr& o) {
+    const engine::Point c = o->parent()->localToContent(o->x(), o->y()),
+                        z = engine::displayConfig().canvasToContent(0, 0);
+    return {c.x - z.x, c.y - z.y};
+  }
+
+ private:
+  Session& self() { return static_cast<Session&>(*this); }
+};
+
 struct AppSession {
   std::unique_ptr<engine::Harness> harness;
 

@@ -60,7 +60,7 @@ size_t heapInUse() {
 }
 
 // One session, whatever runs its frames: the harness or the window loop.
-struct Driver {
+struct Driver : bench::Driving<Driver> {
   std::function<void()> step;
   int drawEvery = 1;  // headless: draw one frame in this many
   std::function<void()> draw;
@@ -69,32 +69,6 @@ struct Driver {
   void frame() {
     step();
     if (draw && ++frames % drawEvery == 0) draw();
-  }
-  void wait(double t) {
-    for (double end = engine::runtime().clock().nowMs() + t;
-         engine::runtime().clock().nowMs() < end;)
-      frame();
-  }
-  template <class F>
-  bool until(F f, double t) {
-    for (double end = engine::runtime().clock().nowMs() + t;
-         !f() && engine::runtime().clock().nowMs() < end;)
-      frame();
-    return f();
-  }
-  void touch(engine::TouchPhase p, engine::Point canvas) {
-    const engine::Point c = engine::displayConfig().canvasToContent(canvas.x, canvas.y);
-    engine::input().touch(p, c.x, c.y, 0);
-    frame();
-  }
-  void tap(engine::Point p) {
-    touch(engine::TouchPhase::Began, p);
-    touch(engine::TouchPhase::Ended, p);
-  }
-  static engine::Point canvasOf(const engine::ObjectPtr& o) {
-    const engine::Point c = o->parent()->localToContent(o->x(), o->y()),
-                        z = engine::displayConfig().canvasToContent(0, 0);
-    return {c.x - z.x, c.y - z.y};
   }
   static std::string current() { return engine::runtime().scenes().getSceneName("current"); }
   static std::string overlay() { return engine::runtime().scenes().getSceneName("overlay"); }
@@ -183,7 +157,9 @@ int headless(int w, int h) {
   if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
   // One frame in three drawn: every picture reaches the renderer as on screen, in a third of the
   // time.
-  Driver d{[&] { s.harness->frame(); }, 3,
+  Driver d{{},
+           [&] { s.harness->frame(); },
+           3,
            [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
   const bool ok = d.playPuzzle(2, 20);
   std::printf(
@@ -222,7 +198,8 @@ int window(int w, int h) {
     engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);
     if (fabula::startup(fabula::StartupOptions{.seed = 1})) {
       // The board's frames timed whole (input, step, drawing, showing) for the renderer choice.
-      Driver d{[&] {
+      Driver d{{},
+               [&] {
                  const auto t0 = std::chrono::steady_clock::now();
                  app.windowFrame();
                  if (Driver::current() == "puzzle")
@@ -258,7 +235,9 @@ int rounds(int n, int w, int h) {
   engine::input().setObserver(nullptr);
   auto* sim = dynamic_cast<engine::SimulatedMixer*>(&engine::mixer());
   // Every 10th frame drawn: the pictures go to the renderer as on screen, at a tenth of the time.
-  Driver d{[&] { s.harness->frame(); }, 10,
+  Driver d{{},
+           [&] { s.harness->frame(); },
+           10,
            [&] { s.harness->renderer().drawFrame(*engine::runtime().scenes().stage()); }};
   long first = 0, last = 0, afterFew = 0;
   size_t heapFirst = 0, heapLast = 0, heapAfterFew = 0;

@@ -59,7 +59,8 @@ double msSinceExec() {
   return (uptime - std::stod(field) / sysconf(_SC_CLK_TCK)) * 1000;
 }
 
-struct Session : bench::AppSession {
+struct Session : bench::AppSession, bench::Driving<Session> {
+  using bench::Driving<Session>::until;  // frame by frame through frame(), drawn when asked
   bool draw = false;
 
   explicit Session(int w, int h, bool drawFrames)
@@ -67,33 +68,6 @@ struct Session : bench::AppSession {
   void frame() {
     harness->frame();
     if (draw) harness->renderer().drawFrame(*engine::runtime().scenes().stage());
-  }
-  void wait(double t) {
-    for (double end = engine::runtime().clock().nowMs() + t;
-         engine::runtime().clock().nowMs() < end;)
-      frame();
-  }
-  // Frame by frame through frame(), so the session's frames are drawn when asked.
-  template <class F>
-  bool until(F f, double t) {
-    for (double end = engine::runtime().clock().nowMs() + t;
-         !f() && engine::runtime().clock().nowMs() < end;)
-      frame();
-    return f();
-  }
-  void touch(engine::TouchPhase p, engine::Point canvas) {
-    const engine::Point c = engine::displayConfig().canvasToContent(canvas.x, canvas.y);
-    engine::input().touch(p, c.x, c.y, 0);
-    frame();
-  }
-  void tap(engine::Point p) {
-    touch(engine::TouchPhase::Began, p);
-    touch(engine::TouchPhase::Ended, p);
-  }
-  static engine::Point canvasOf(const engine::ObjectPtr& o) {
-    const engine::Point c = o->parent()->localToContent(o->x(), o->y()),
-                        z = engine::displayConfig().canvasToContent(0, 0);
-    return {c.x - z.x, c.y - z.y};
   }
 };
 

@@ -104,8 +104,9 @@ bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
 // copied in unblended) and kept while the picture is drawn at that size, gives the very same
 // pixels for a plain blit: no scaling per frame, no scratch memory, and an exact cut by a clip.
 // Null when the copy is not such a case or the scaled copy cannot be made.
-SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex, const SDL_Rect& from,
-                            const SDL_Rect& to, int targetW, int targetH, std::vector<PixelRect>& clips) {
+SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex,
+                            const SDL_Rect& from, const SDL_Rect& to, int targetW, int targetH,
+                            std::vector<PixelRect>& clips) {
   const bool crosses = to.x < 0 || to.y < 0 || to.x + to.w > targetW || to.y + to.h > targetH;
   if (!crosses || to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return nullptr;
   // Drawn at the same size twice running: a size that is being animated is left to SDL.
@@ -423,8 +424,8 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
     return;
   }
   if (self.software_) {
-    if (SDL_Texture* kept =
-            keptScaledCopy(sr, t.native(), tex, from, to, self.targetWidth(), self.targetHeight(), self.clips_)) {
+    if (SDL_Texture* kept = keptScaledCopy(sr, t.native(), tex, from, to, self.targetWidth(),
+                                           self.targetHeight(), self.clips_)) {
       Uint8 r = 255, g = 255, b = 255, a = 255;
       SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
       SDL_GetTextureColorMod(tex, &r, &g, &b);
@@ -786,8 +787,7 @@ void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCou
   }
   const auto* sv = reinterpret_cast<const SDL_Vertex*>(vertices);
   withoutCut(vertexPixels(sv, vertexCount), [&] {
-    SDL_RenderGeometry(native_->renderer, t, sv,
-                       vertexCount, indices, indices ? indexCount : 0);
+    SDL_RenderGeometry(native_->renderer, t, sv, vertexCount, indices, indices ? indexCount : 0);
   });
 }
 

@@ -3,7 +3,8 @@
 // screen, the level popup, a 35-piece board solved and the finish popup. "headless W H": the
 // same session on the headless device. "rounds N [W H]": N rounds of a 4-piece puzzle played
 // and left for the choice screen, headless, printing the resident memory after the first and
-// the last round and the growth per round.
+// the last round and the growth per round. "loop S [W H]": CPU share of the board at level 5 in
+// the real window loop, S seconds at rest and S seconds with a piece dragged.
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -76,19 +77,20 @@ struct Driver : bench::Driving<Driver> {
   // From the choice screen: a puzzle at the level the slider reaches in `steps` moves (-20: the
   // first level, 20: the last, 0: as the popup opens), solved, the finish popup, back to the choice
   // screen. False when some step did not happen.
-  bool playPuzzle(int thumbnail, int steps, double finishWait = 4000) {
+  // From the choice screen to a board ready for play; null when it does not get there.
+  std::shared_ptr<fabula::PuzzleScene> openBoard(int thumbnail, int steps) {
     if (!until(
             [&] {
               return current() == "choosepuzzle" && !engine::runtime().scenes().isTransitioning();
             },
             6000))
-      return false;
+      return nullptr;
     wait(500);
     auto screen = std::dynamic_pointer_cast<fabula::ChoosePuzzle>(
         engine::runtime().scenes().getScene("choosepuzzle"));
-    if (!screen) return false;
+    if (!screen) return nullptr;
     tap(canvasOf(screen->thumbnails()[thumbnail]));
-    if (!until([&] { return overlay() == "chooselevelpopup"; }, 1000)) return false;
+    if (!until([&] { return overlay() == "chooselevelpopup"; }, 1000)) return nullptr;
     wait(1300);
     auto popup = std::dynamic_pointer_cast<fabula::ChooseLevelPopup>(
         engine::runtime().scenes().getScene("chooselevelpopup"));
@@ -109,8 +111,12 @@ struct Driver : bench::Driving<Driver> {
           return b && !b->inputBlocked() && !engine::runtime().scenes().isTransitioning();
         },
         8000);
-    auto board = std::dynamic_pointer_cast<fabula::PuzzleScene>(
+    return std::dynamic_pointer_cast<fabula::PuzzleScene>(
         engine::runtime().scenes().getScene("puzzle"));
+  }
+
+  bool playPuzzle(int thumbnail, int steps, double finishWait = 4000) {
+    auto board = openBoard(thumbnail, steps);
     if (!board) return false;
     const size_t total = board->testPieces().size();
     size_t placed = 0;
@@ -227,6 +233,90 @@ int window(int w, int h) {
   return status;
 }
 
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The board at level 5 in the real window loop (30 frames a second, sleeping between them):
+// CPU share of one core for `seconds` at rest, then as long with a piece dragged round the board.
+int loop(double seconds, int w, int h) {
+  engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+  const std::string docs = std::string(FABULA_BENCH_OUT) + "/bench-memory-loop-docs";
+  std::error_code ignored;
+  std::filesystem::remove_all(docs, ignored);
+  engine::folders().setDocumentsDir(docs);
+  engine::folders().setTemporaryDir(docs + "/tmp");
+  engine::setLogSink([](std::string_view) {});
+  fabula::Analytics::setSink(std::make_shared<bench::NullSink>());
+  engine::LaunchOptions options;
+  options.deviceWidth = w, options.deviceHeight = h;
+  engine::App app(options, fabula::appIdentity());
+  if (!app.init()) {
+    std::fprintf(stderr, "bench_memory: no window (is there an X display?)\n");
+    return 2;
+  }
+  engine::startServices(options);
+  engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);
+  int status = 1;
+  if (fabula::startup(fabula::StartupOptions{.seed = 1})) {
+    Driver d{{}, [&] { app.windowFrame(); }, 1, {}};
+    if (auto board = d.openBoard(2, 20)) {
+      // One run of the loop: a second to settle, `seconds` at rest, half a second into the
+      // drag, `seconds` dragging.
+      const auto start = std::chrono::steady_clock::now();
+      double marks[4] = {-1, -1, -1, -1};
+      const double at[4] = {1.0, 1.0 + seconds, 1.5 + seconds, 1.5 + 2 * seconds};
+      int phase = 0;
+      engine::Point held{};
+      app.frameWork().add([&] {
+        const double el =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (int i = 0; i < 4; ++i)
+          if (marks[i] < 0 && el >= at[i]) marks[i] = cpuSeconds();
+        if (marks[3] >= 0) app.requestQuit();
+        if (el < at[1]) return;
+        // A cycle of 20 frames: pull the first tray piece, swing it over the board, drop it
+        // back over the tray.
+        const auto content = [](engine::Point c) {
+          return engine::displayConfig().canvasToContent(c.x, c.y);
+        };
+        if (phase == 0) {
+          const auto order = board->trayOrder();
+          const auto views = board->testPieces();
+          if (!order.empty()) held = views[static_cast<size_t>(order.front() - 1)].position;
+          const auto p = content(held);
+          engine::input().touch(engine::TouchPhase::Began, p.x, p.y, 0);
+        } else if (phase < 19) {
+          const float a = phase * 0.35f;
+          const auto p =
+              content(phase == 1 ? engine::Point{held.x, held.y - 10}
+                                 : engine::Point{480 + 200 * std::cos(a), 560 + 200 * std::sin(a)});
+          engine::input().touch(engine::TouchPhase::Moved, p.x, p.y, 0);
+        } else {
+          const auto p = content({480, 1203});
+          engine::input().touch(engine::TouchPhase::Moved, p.x, p.y, 0);
+          engine::input().touch(engine::TouchPhase::Ended, p.x, p.y, 0);
+        }
+        phase = (phase + 1) % 20;
+      });
+      app.run();
+      const double share[2] = {100.0 * (marks[1] - marks[0]) / seconds,
+                               100.0 * (marks[3] - marks[2]) / seconds};
+      std::printf(
+          "board at level 5 in the real loop, %dx%d window (%s renderer), %.0f s each: at rest "
+          "CPU %.2f %% of one core (target <= 2), a piece dragged %.2f %% (target <= 25)\n",
+          app.renderer()->pixelWidth(), app.renderer()->pixelHeight(),
+          app.renderer()->backendName().c_str(), seconds, share[0], share[1]);
+      status = 0;
+    }
+  }
+  fabula::shutdown();
+  engine::shutdownServices();
+  return status;
+}
+
 int rounds(int n, int w, int h) {
   bench::AppSession s(w, h, "bench-memory-rounds-docs");
   if (!fabula::startup(fabula::StartupOptions{.seed = 1})) return 2;
@@ -283,8 +373,10 @@ int main(int argc, char** argv) {
   if (mode == "window") return window(arg(2, 0), arg(3, 0));  // 0: the window the app opens
   if (mode == "headless") return headless(arg(2, 2048), arg(3, 2732));
   if (mode == "rounds") return rounds(std::max(1, arg(2, 100)), arg(3, 750), arg(4, 1334));
+  if (mode == "loop") return loop(std::max(1, arg(2, 10)), arg(3, 750), arg(4, 1334));
   std::fprintf(
       stderr,
-      "usage: bench_memory window [W H] | headless [W H] | rounds [N [W H]]  [--glibc-defaults]\n");
+      "usage: bench_memory window [W H] | headless [W H] | rounds [N [W H]] | loop [S [W H]]  "
+      "[--glibc-defaults]\n");
   return 2;
 }

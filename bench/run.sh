@@ -65,3 +65,5 @@ SDL_VIDEODRIVER=x11 "$build/bench/bench_memory" window
 SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl "$build/bench/bench_memory" window || echo "bench: no OpenGL renderer here"
 SDL_VIDEODRIVER=dummy "$build/bench/bench_memory" headless 2048 2732
 SDL_VIDEODRIVER=dummy "$build/bench/bench_memory" rounds 100
+echo "== the board at level 5 in the real window loop: CPU share at rest and while a piece is dragged"
+SDL_VIDEODRIVER=x11 "$build/bench/bench_memory" loop 10

@@ -18,6 +18,19 @@ class NullSink : public fabula::UsageEventSink {
   void logEvent(std::string_view, const fabula::EventParams*) override {}
 };
 
+// The shipped assets, a fresh documents folder of the benchmark's own, a quiet console and
+// usage events dropped.
+inline void useBenchFolders(const std::string& documentsName) {
+  engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
+  const std::string docs = std::string(FABULA_BENCH_OUT) + "/" + documentsName;
+  std::error_code ignored;
+  std::filesystem::remove_all(docs, ignored);
+  engine::folders().setDocumentsDir(docs);
+  engine::folders().setTemporaryDir(docs + "/tmp");
+  engine::setLogSink([](std::string_view) {});
+  fabula::Analytics::setSink(std::make_shared<NullSink>());
+}
+
 // Waiting, touching and finding things in canvas units, for a session whose frame() runs one
 // frame of the app (and draws it when the session says so).
 template <class Session>
@@ -58,17 +71,10 @@ struct AppSession {
   std::unique_ptr<engine::Harness> harness;
 
   AppSession(int w, int h, const std::string& documentsName) {
-    engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
-    const std::string docs = std::string(FABULA_BENCH_OUT) + "/" + documentsName;
-    std::error_code ignored;
-    std::filesystem::remove_all(docs, ignored);
-    engine::folders().setDocumentsDir(docs);
-    engine::folders().setTemporaryDir(docs + "/tmp");
-    engine::setLogSink([](std::string_view) {});
+    useBenchFolders(documentsName);
     harness = std::make_unique<engine::Harness>(w, h, 1);
     engine::setMixer(
         std::make_shared<engine::SimulatedMixer>([] { return engine::runtime().clock().nowMs(); }));
-    fabula::Analytics::setSink(std::make_shared<NullSink>());
   }
   ~AppSession() {
     fabula::shutdown();

@@ -177,14 +177,7 @@ int headless(int w, int h) {
 }
 
 int window(int w, int h) {
-  engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
-  const std::string docs = std::string(FABULA_BENCH_OUT) + "/bench-memory-window-docs";
-  std::error_code ignored;
-  std::filesystem::remove_all(docs, ignored);
-  engine::folders().setDocumentsDir(docs);
-  engine::folders().setTemporaryDir(docs + "/tmp");
-  engine::setLogSink([](std::string_view) {});
-  fabula::Analytics::setSink(std::make_shared<bench::NullSink>());
+  bench::useBenchFolders("bench-memory-window-docs");
   int status = 1;
   std::string backend;
   size_t pieces = 0;
@@ -242,14 +235,7 @@ double cpuSeconds() {
 // The board at level 5 in the real window loop (30 frames a second, sleeping between them):
 // CPU share of one core for `seconds` at rest, then as long with a piece dragged round the board.
 int loop(double seconds, int w, int h) {
-  engine::folders().setResourceDir(std::string(FABULA_SOURCE_DIR) + "/assets");
-  const std::string docs = std::string(FABULA_BENCH_OUT) + "/bench-memory-loop-docs";
-  std::error_code ignored;
-  std::filesystem::remove_all(docs, ignored);
-  engine::folders().setDocumentsDir(docs);
-  engine::folders().setTemporaryDir(docs + "/tmp");
-  engine::setLogSink([](std::string_view) {});
-  fabula::Analytics::setSink(std::make_shared<bench::NullSink>());
+  bench::useBenchFolders("bench-memory-loop-docs");
   engine::LaunchOptions options;
   options.deviceWidth = w, options.deviceHeight = h;
   engine::App app(options, fabula::appIdentity());

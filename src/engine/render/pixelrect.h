@@ -26,6 +26,10 @@ inline bool intersects(const PixelRect& a, const PixelRect& b) {
   return !isEmpty(intersection(a, b));
 }
 // The smallest rectangle covering both; an empty one adds nothing.
+inline bool contains(const PixelRect& outer, const PixelRect& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+         inner.y + inner.h <= outer.y + outer.h;
+}
 inline PixelRect unite(const PixelRect& a, const PixelRect& b) {
   if (isEmpty(a)) return b;
   if (isEmpty(b)) return a;

@@ -99,16 +99,20 @@ bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
 }
 
 // SDL's software renderer draws a scaled copy that reaches past its target's edge by scaling
-// the whole region into a fresh surface of the drawn size and blitting that, every time. The
-// same scaled surface, made once by SDL itself (a target of the source's format, the region
-// copied in unblended) and kept while the picture is drawn at that size, gives the very same
-// pixels for a plain blit: no scaling per frame, no scratch memory, and an exact cut by a clip.
-// Null when the copy is not such a case or the scaled copy cannot be made.
+// the whole region into a fresh surface of the drawn size and blitting that, every time. A
+// smoothly scaled copy inside the target that no clip cuts goes the same way (scaled into a
+// surface of the source's format, then blitted as it is). The same scaled surface, made once
+// by SDL itself (a target of the source's format, the region copied in unblended) and kept
+// while the picture is drawn at that size, gives the very same pixels for a plain blit: no
+// scaling per frame, no scratch memory, and an exact cut by a clip. Where a clip does cut a
+// copy inside the target, SDL scales only the part left, which samples differently: that one
+// is not kept. Null when the copy is not such a case or the scaled copy cannot be made.
 SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex,
                             const SDL_Rect& from, const SDL_Rect& to, int targetW, int targetH,
-                            std::vector<PixelRect>& clips) {
+                            bool uncutInside, std::vector<PixelRect>& clips) {
   const bool crosses = to.x < 0 || to.y < 0 || to.x + to.w > targetW || to.y + to.h > targetH;
-  if (!crosses || to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return nullptr;
+  if (!crosses && !uncutInside) return nullptr;
+  if (to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return nullptr;
   // Drawn at the same size twice running: a size that is being animated is left to SDL.
   const bool steady = n.lastW == to.w && n.lastH == to.h && sameRect(n.lastFrom, from);
   n.lastW = to.w, n.lastH = to.h, n.lastFrom = from;
@@ -424,8 +428,12 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
     return;
   }
   if (self.software_) {
+    // The clip a full redraw has here: inside it the copy is scaled whole.
+    std::optional<PixelRect> full = self.currentClip();
+    if (self.cull_) full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
+    const bool uncutInside = !full || contains(*full, PixelRect{to.x, to.y, to.w, to.h});
     if (SDL_Texture* kept = keptScaledCopy(sr, t.native(), tex, from, to, self.targetWidth(),
-                                           self.targetHeight(), self.clips_)) {
+                                           self.targetHeight(), uncutInside, self.clips_)) {
       Uint8 r = 255, g = 255, b = 255, a = 255;
       SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
       SDL_GetTextureColorMod(tex, &r, &g, &b);

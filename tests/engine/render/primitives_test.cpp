@@ -189,3 +189,54 @@ TEST_F(PrimitivesTest, ReadingOutsideWhatIsDrawnIntoGivesNothing) {
   EXPECT_TRUE(r->readPixels({0, 0, 0, 5}).empty());
   EXPECT_EQ(r->readPixels({39, 29, 1, 1}).size(), 1u);
 }
+
+// A scaled picture is drawn by SDL the first time and from a kept copy once its size holds:
+// the pixels must not tell the two apart, on a busy background, with alpha and tint, inside the
+// surface, across its edge, and under a clip that cuts it (which SDL samples differently and so
+// stays SDL's own).
+TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
+  uint32_t seed = 12345;
+  auto noise = [&](int w, int h, bool opaque) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (uint32_t& p : px) {
+      seed = seed * 1664525u + 1013904223u;
+      p = opaque ? (seed | 0xff000000u) : seed;
+    }
+    return Texture::fromArgb(w, h, px.data(), w * 4);
+  };
+  auto back = Image::fromTexture(noise(40, 30, true), 40, 30);
+  back->setAnchor(0, 0);
+  struct Case {
+    const char* what;
+    float x, y, sx, sy, alpha;
+    std::optional<PixelRect> clip;
+  };
+  const Case cases[] = {
+      {"shrunk inside", 3, 2, 0.71f, 0.83f, 1, std::nullopt},
+      {"grown inside, half seen", 1, 1, 1.37f, 1.21f, 0.5f, std::nullopt},
+      {"across the edge", 25, 18, 1.3f, 1.1f, 1, std::nullopt},
+      {"inside a clip around it", 3, 2, 0.71f, 0.83f, 0.8f, PixelRect{1, 1, 38, 28}},
+      {"cut by a clip", 3, 2, 1.37f, 0.9f, 1, PixelRect{9, 5, 13, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto picture = Image::fromTexture(noise(23, 17, false), 23, 17);
+    picture->setAnchor(0, 0);
+    picture->setPosition(c.x, c.y);
+    picture->setScale(c.sx, c.sy);
+    picture->setAlpha(c.alpha);
+    picture->setTint({0.9f, 0.6f, 1.f, 1.f});
+    std::vector<uint32_t> first;
+    for (int round = 0; round < 3; ++round) {
+      r->clear({0, 0, 0, 1});
+      back->draw(*r, 1.f);
+      if (c.clip) r->pushClip(*c.clip);
+      picture->draw(*r, 1.f);
+      if (c.clip) r->popClip();
+      const std::vector<uint32_t> px = r->readPixels();
+      if (round == 0) first = px;
+      for (size_t i = 0; i < px.size(); ++i)
+        ASSERT_EQ(px[i], first[i]) << "round " << round << " at " << i % 40 << "," << i / 40;
+    }
+  }
+}

@@ -33,6 +33,7 @@ class Image : public DisplayObject {
   bool isEmpty() const { return !tex_; }
 
   void draw(Renderer& r, float parentAlpha) const override;
+  bool drawsAsOneCopy() const override { return true; }
 
  private:
   Image() = default;

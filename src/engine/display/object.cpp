@@ -82,11 +82,13 @@ void DisplayObject::markRestacked() {
   markDirty();
 }
 
+// Where and at what size or angle an object draws changes its matrix, which the renderer
+// compares itself, not its look: a copy moving by less than a pixel may draw nothing new.
 #define ENGINE_SETTER(fn, field)    \
   void DisplayObject::fn(float v) { \
     if (field == v) return;         \
     field = v;                      \
-    markDirty();                    \
+    gDirty = true;                  \
   }
 ENGINE_SETTER(setX, x_)
 ENGINE_SETTER(setY, y_)

@@ -160,9 +160,12 @@ class DisplayObject : public std::enable_shared_from_this<DisplayObject> {
   // What partial redraws need to know. The box (local coordinates) covers every pixel the
   // object itself draws; objects that draw beyond their content box widen it.
   virtual Rect drawBounds() const { return localBounds(); }
-  // Changes whenever the object's own drawing may change (every markDirty); objects that draw
-  // from another object's state fold that in.
+  // Changes whenever the object's own drawing may change (every markDirty; its place, size and
+  // angle are not part of it); objects that draw from another object's state fold that in.
   virtual uint64_t lookKey() const { return version_; }
+  // Drawn as one copy of its draw box: unturned, a renderer that places copies at whole pixels
+  // draws the same pixels while the box's whole-pixel place and size stay.
+  virtual bool drawsAsOneCopy() const { return false; }
   // Changes when the object moves in the drawing order (to front or back, a new parent).
   uint64_t stackKey() const { return stack_; }
   // Unique for the program's run, unlike the address.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/copyplace.h"
+
 namespace engine {
 namespace {
 // The box's device pixels rounded outwards, plus two: the software renderer's turned copies
@@ -28,6 +30,30 @@ PixelRect deviceBox(const DisplayObject::Matrix& m, const Rect& b, const PixelRe
   const int ix1 = static_cast<int>(std::ceil(std::clamp(x1, lo, hiX))) + 4;
   const int iy1 = static_cast<int>(std::ceil(std::clamp(y1, lo, hiY))) + 4;
   return intersection({ix0, iy0, ix1 - ix0, iy1 - iy0}, clip);
+}
+
+bool same(const DisplayObject::Matrix& p, const DisplayObject::Matrix& q) {
+  return p.a == q.a && p.b == q.b && p.c == q.c && p.d == q.d && p.tx == q.tx && p.ty == q.ty;
+}
+bool same(const Rect& p, const Rect& q) {
+  return p.xMin == q.xMin && p.yMin == q.yMin && p.xMax == q.xMax && p.yMax == q.yMax;
+}
+
+// Whether a copy placed at `was` and now at `now` may draw other pixels, for a renderer that
+// truncates a copy's place and size to whole pixels. Within a hair of a whole pixel a value
+// counts as changing, should the renderer's arithmetic differ from this in the last bits.
+bool copyMoved(const CopyPlace& was, const CopyPlace& now) {
+  auto differs = [](float p, float q) {
+    if (p == q) return false;
+    if (std::floor(p) != std::floor(q)) return true;
+    auto nearWhole = [](float v) {
+      const float f = v - std::floor(v);
+      return f < 0.01f || f > 0.99f;
+    };
+    return nearWhole(p) || nearWhole(q);
+  };
+  return differs(was.x, now.x) || differs(was.y, now.y) || differs(was.w, now.w) ||
+         differs(was.h, now.h);
 }
 }  // namespace
 
@@ -77,15 +103,20 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
     }
   } else {
     s.box = deviceBox(m, o.drawBounds(), clip, &s.exact);
+    s.matrix = m;
+    s.copy = wholePixelCopies_ && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && o.drawsAsOneCopy();
+    if (s.copy) s.place = copyPlace(m, o.drawBounds());
     const auto it = last_.find(o.serial());
     if (it == last_.end()) {
       add(s.box);
     } else {
       const Seen& was = it->second;
-      const bool moved = was.exact.xMin != s.exact.xMin || was.exact.yMin != s.exact.yMin ||
-                         was.exact.xMax != s.exact.xMax || was.exact.yMax != s.exact.yMax;
-      if (moved || !(was.box == s.box) || was.look != s.look || was.stack != s.stack ||
-          was.alpha != s.alpha || !(was.clip == s.clip)) {
+      // A copy's box may round out differently while its pixels stay (both boxes hold them).
+      const bool moved = s.copy && was.copy ? copyMoved(was.place, s.place)
+                                            : !(was.box == s.box) || !same(was.matrix, s.matrix) ||
+                                                  !same(was.exact, s.exact);
+      if (moved || was.look != s.look || was.stack != s.stack || was.alpha != s.alpha ||
+          !(was.clip == s.clip)) {
         add(was.box);
         add(s.box);
       }

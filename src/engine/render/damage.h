@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/display/object.h"
+#include "engine/render/copyplace.h"
 #include "engine/render/pixelrect.h"
 
 namespace engine {
@@ -27,6 +28,9 @@ class DamageTracker {
   // the first after reset() or a change of output size, returns the whole output.
   const std::vector<PixelRect>& update(const DisplayObject& root, const Matrix& view, int w, int h);
   void reset() { full_ = true; }
+  // The renderer places and sizes copies at whole pixels (the software one): an unturned copy
+  // that moves or grows by less than a pixel draws nothing new.
+  void setWholePixelCopies(bool v) { wholePixelCopies_ = v; }
   // Where the object (a group: its subtree) drew at the last walk; nothing when it did not.
   const PixelRect* boxOf(const DisplayObject& o) const;
 
@@ -36,10 +40,13 @@ class DamageTracker {
  private:
   struct Seen {
     PixelRect box, clip;
-    Rect exact;  // the device box before rounding and clipping
+    Rect exact;     // the device box before rounding and clipping
+    Matrix matrix;  // content → device, for everything but copies
     uint64_t look = 0, stack = 0;
     float alpha = 0;
     bool group = false;
+    bool copy = false;  // drawn as one unturned copy at whole pixels, at `place`
+    CopyPlace place;
   };
   PixelRect visit(const DisplayObject& o, const Matrix& parent, float parentAlpha,
                   const PixelRect& clip);
@@ -48,6 +55,7 @@ class DamageTracker {
   std::unordered_map<uint64_t, Seen> last_, now_;
   std::vector<PixelRect> raw_, out_;
   bool full_ = true;
+  bool wholePixelCopies_ = false;
   int w_ = 0, h_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/render/copyplace.h"
 #include "engine/render/internal/sdlrender.h"
 #include "engine/render/texture.h"
 
@@ -182,6 +183,7 @@ std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
     return nullptr;
   }
   r->software_ = true;
+  r->damage_.setWholePixelCopies(true);
   gCurrent = r.get();
   return r;
 }
@@ -231,6 +233,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     return nullptr;
   }
   r->software_ = r->backendName() == "software";
+  r->damage_.setWholePixelCopies(r->software_);
   gCurrent = r.get();
   return r;
 }
@@ -319,9 +322,21 @@ void Renderer::drawTree(const DisplayObject& root) {
 
 void Renderer::present() { SDL_RenderPresent(native_->renderer); }
 
+bool Renderer::drawsOnWindowSurface() const { return native_->window && software_; }
+
 void Renderer::drawFrame(const DisplayObject& root) {
   drawChanged(root);
   SDL_Renderer* sr = native_->renderer;
+  if (drawsOnWindowSurface()) {
+    // Only what changed goes to the screen.
+    SDL_RenderFlush(sr);
+    std::vector<SDL_Rect> rects;
+    for (const PixelRect& a : drawn_) rects.push_back({a.x, a.y, a.w, a.h});
+    if (!rects.empty() && SDL_UpdateWindowSurfaceRects(native_->window, rects.data(),
+                                                       static_cast<int>(rects.size())) != 0)
+      present();
+    return;
+  }
   if (native_->window && canvas_) {
     // The canvas replaces the window's picture: no blending needed.
     if (SDL_Texture* c = sdlTexture(*canvas_, sr)) {
@@ -346,13 +361,13 @@ bool Renderer::ensureCanvas() {
 
 void Renderer::drawChanged(const DisplayObject& root) {
   drawn_.clear();
-  if (native_->window) {
+  if (native_->window && !drawsOnWindowSurface()) {
     if (!ensureCanvas()) return;
     pushTarget(*canvas_);
   }
   const auto& areas = damage_.update(root, view_, pixelWidth(), pixelHeight());
   drawRegions(root, areas);
-  if (native_->window) popTarget();
+  if (native_->window && !drawsOnWindowSurface()) popTarget();
 }
 
 void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRect>& changed) {
@@ -472,12 +487,13 @@ void Renderer::drawWhole(const DisplayObject& root) {
 }
 
 std::vector<uint32_t> Renderer::canvasPixels() {
-  if (native_->window) {
+  const bool onTarget = native_->window && !drawsOnWindowSurface();
+  if (onTarget) {
     if (!canvas_) return {};
     pushTarget(*canvas_);
   }
   std::vector<uint32_t> px = readPixels();
-  if (native_->window) popTarget();
+  if (onTarget) popTarget();
   return px;
 }
 
@@ -597,21 +613,12 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
   SDL_SetTextureColorMod(tex, byte(tint.r), byte(tint.g), byte(tint.b));
 
   const float sx = std::hypot(m.a, m.b);
-  const float det = m.a * m.d - m.b * m.c;
   const bool orthogonal =
       sx > kEps && std::fabs(m.a * m.c + m.b * m.d) <= kEps * sx * std::hypot(m.c, m.d) + 1e-6f;
   if (orthogonal) {
-    float sy = det / sx;
-    float yMin = box.yMin;
-    SDL_RendererFlip flip = SDL_FLIP_NONE;
-    if (sy < 0) {
-      // A mirrored object: draw the vertically flipped box turned the same way.
-      flip = SDL_FLIP_VERTICAL;
-      sy = -sy;
-      yMin = -box.yMax;
-    }
-    const Point p = m.apply(0, 0);
-    const SDL_FRect dst{p.x + box.xMin * sx, p.y + yMin * sy, box.width() * sx, box.height() * sy};
+    const CopyPlace place = copyPlace(m, box);
+    const SDL_RendererFlip flip = place.mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    const SDL_FRect dst{place.x, place.y, place.w, place.h};
     const float angle = std::atan2(m.b, m.a) * 180.f / 3.14159265358979f;
     SDL_Rect part{};
     if (pixels)
@@ -623,7 +630,7 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
       RendererAccess::copyUnturned(*this, t, tex, src, dst);
     } else {
-      const SDL_FPoint centre{-box.xMin * sx, -yMin * sy};
+      const SDL_FPoint centre{-box.xMin * place.sx, -place.yMin * place.sy};
       withoutCut(dst.w * dst.h, [&] {
         SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip);
       });

@@ -92,7 +92,8 @@ class Renderer {
   }
   // Brings the canvas up to date (redrawing only the areas that changed since the last
   // frame) and shows it. The canvas keeps its pixels between frames: the headless surface,
-  // or a target texture of the window's size that is copied to the window.
+  // a software window's own surface (only the changed areas are sent to the screen), or for
+  // a GPU renderer a target texture of the window's size that is copied to the window.
   void drawFrame(const DisplayObject& root);
   // Clears and draws the whole tree into the output without showing it (for screenshots
   // and benchmarks).
@@ -199,6 +200,8 @@ class Renderer {
   void drawWhole(const DisplayObject& root);
   // The window's canvas matches the output's size; false when it cannot be made.
   bool ensureCanvas();
+  // A software window draws into the window's surface itself, which keeps its pixels.
+  bool drawsOnWindowSurface() const;
 
   std::unique_ptr<RendererNative> native_;
   float scale_ = 1, originX_ = 0, originY_ = 0;
@@ -221,7 +224,7 @@ class Renderer {
   DamageTracker damage_;
   std::vector<PixelRect> drawn_;
   const PixelRect* cull_ = nullptr;  // while redrawing an area: objects outside it are skipped
-  std::shared_ptr<Texture> canvas_;  // a window's persistent canvas
+  std::shared_ptr<Texture> canvas_;  // a GPU window's persistent canvas
   bool software_ = false;
   // Pixels drawn without the area's cut: in the areas being drawn, and per area last frame.
   double uncutPixels_ = 0, uncutPerArea_ = 0;

@@ -240,3 +240,35 @@ TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
     }
   }
 }
+
+// The software renderer places a copy at whole pixels: a picture drifting a thirtieth of a
+// pixel a frame (a cloud) redraws only around the frames where its pixels move, and the canvas
+// stays what a full redraw draws.
+TEST_F(PrimitivesTest, APictureDriftingByLessThanAPixelRedrawsOnlyWhenItsPixelsMove) {
+  std::vector<uint32_t> px(10 * 8);
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = 0xff000000u | static_cast<uint32_t>(i * 2654435761u);
+  auto root = Group::create();
+  auto back = Rectangle::create(40, 30);
+  back->setAnchor(0, 0);
+  back->setFillColor({0.2f, 0.4f, 0.6f, 1});
+  auto cloud = Image::fromTexture(Texture::fromArgb(10, 8, px.data(), 40), 10, 8);
+  cloud->setAnchor(0, 0);
+  cloud->setPosition(5, 6);
+  cloud->setXScale(1.3f);
+  root->insert(back);
+  root->insert(cloud);
+  r->drawChanged(*root);
+  int redrawn = 0;
+  for (int frame = 1; frame <= 100; ++frame) {
+    cloud->setX(5 + 0.03f * frame);
+    r->drawChanged(*root);
+    if (!r->drawnAreas().empty()) ++redrawn;
+    const std::vector<uint32_t> changed = r->canvasPixels();
+    r->drawTree(*root);
+    ASSERT_EQ(changed, r->readPixels()) << "frame " << frame;
+  }
+  // Three whole pixels crossed, each maybe a frame early or late.
+  EXPECT_GE(redrawn, 3);
+  EXPECT_LE(redrawn, 9);
+}

@@ -2,8 +2,6 @@
 // and for the changed-areas walk, so that both see the very same floats.
 #pragma once
 
-#include <cmath>
-
 #include "engine/display/object.h"
 
 namespace engine {
@@ -15,24 +13,8 @@ struct CopyPlace {
   bool mirrored = false;             // drawn flipped vertically (a negative scale)
 };
 
-// `m`: local → device pixels, `box`: local units. sx must be above zero.
-inline CopyPlace copyPlace(const DisplayObject::Matrix& m, const Rect& box) {
-  CopyPlace c;
-  c.sx = std::hypot(m.a, m.b);
-  c.sy = (m.a * m.d - m.b * m.c) / c.sx;
-  c.yMin = box.yMin;
-  if (c.sy < 0) {
-    // A mirrored object: the vertically flipped box, turned the same way.
-    c.mirrored = true;
-    c.sy = -c.sy;
-    c.yMin = -box.yMax;
-  }
-  const Point p = m.apply(0, 0);
-  c.x = p.x + box.xMin * c.sx;
-  c.y = p.y + c.yMin * c.sy;
-  c.w = box.width() * c.sx;
-  c.h = box.height() * c.sy;
-  return c;
-}
+// `m`: local → device pixels, `box`: local units. sx must be above zero. Compiled once, so
+// that every caller gets the same bits.
+CopyPlace copyPlace(const DisplayObject::Matrix& m, const Rect& box);
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/render/copyplace.h"
+#include "engine/render/renderer.h"
 
 namespace engine {
 namespace {
@@ -40,20 +41,13 @@ bool same(const Rect& p, const Rect& q) {
 }
 
 // Whether a copy placed at `was` and now at `now` may draw other pixels, for a renderer that
-// truncates a copy's place and size to whole pixels. Within a hair of a whole pixel a value
-// counts as changing, should the renderer's arithmetic differ from this in the last bits.
+// truncates a copy's place and size to whole pixels (both places come from copyPlace, as the
+// renderer's own).
 bool copyMoved(const CopyPlace& was, const CopyPlace& now) {
-  auto differs = [](float p, float q) {
-    if (p == q) return false;
-    if (std::floor(p) != std::floor(q)) return true;
-    auto nearWhole = [](float v) {
-      const float f = v - std::floor(v);
-      return f < 0.01f || f > 0.99f;
-    };
-    return nearWhole(p) || nearWhole(q);
-  };
-  return differs(was.x, now.x) || differs(was.y, now.y) || differs(was.w, now.w) ||
-         differs(was.h, now.h);
+  // Truncated towards zero, as the renderer does.
+  auto whole = [](float v) { return std::trunc(v); };
+  return whole(was.x) != whole(now.x) || whole(was.y) != whole(now.y) ||
+         whole(was.w) != whole(now.w) || whole(was.h) != whole(now.h);
 }
 }  // namespace
 
@@ -115,8 +109,12 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
       const bool moved = s.copy && was.copy ? copyMoved(was.place, s.place)
                                             : !(was.box == s.box) || !same(was.matrix, s.matrix) ||
                                                   !same(was.exact, s.exact);
-      if (moved || was.look != s.look || was.stack != s.stack || was.alpha != s.alpha ||
-          !(was.clip == s.clip)) {
+      // A copy's alpha reaches the renderer as a byte: a fade slower than a step a frame does not
+      // show every frame.
+      const bool faded = s.copy && was.copy
+                             ? colorByte(was.alpha * o.tint().a) != colorByte(s.alpha * o.tint().a)
+                             : was.alpha != s.alpha;
+      if (moved || faded || was.look != s.look || was.stack != s.stack || !(was.clip == s.clip)) {
         add(was.box);
         add(s.box);
       }

@@ -608,8 +608,12 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
   SDL_Texture* tex = sdlTexture(t, native_->renderer);
   if (!tex || box.width() <= 0 || box.height() <= 0) return;
   const Matrix m = pixelMatrix(o);
-  SDL_SetTextureBlendMode(tex, sdlBlend(o.blendMode()));
-  SDL_SetTextureAlphaMod(tex, byte(alpha * tint.a));
+  // Blending an opaque picture at full alpha gives its own pixels; SDL's software blending
+  // of a picture without an alpha channel is its slowest path, so it is plainly copied.
+  const Uint8 a = byte(alpha * tint.a);
+  const bool replaces = o.blendMode() == BlendMode::Normal && a == 255 && t.native().opaque;
+  SDL_SetTextureBlendMode(tex, replaces ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode()));
+  SDL_SetTextureAlphaMod(tex, a);
   SDL_SetTextureColorMod(tex, byte(tint.r), byte(tint.g), byte(tint.b));
 
   const float sx = std::hypot(m.a, m.b);

@@ -122,6 +122,23 @@ std::shared_ptr<Texture> Texture::fromArgb(int w, int h, const uint32_t* argb, i
   return textureFromSurface(s, density);
 }
 
+namespace {
+// Every pixel fully opaque: no alpha channel, or one that is 255 throughout.
+bool opaqueSurface(SDL_Surface* s) {
+  if (SDL_HasColorKey(s)) return false;
+  if (!s->format->Amask) return true;
+  if (s->format->BytesPerPixel != 4) return false;
+  const Uint32 mask = s->format->Amask;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                      static_cast<size_t>(y) * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] & mask) != mask) return false;
+  }
+  return true;
+}
+}  // namespace
+
 SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   TextureNative& n = t.native();
   if (n.texture && n.owner == r) return n.texture;
@@ -137,6 +154,8 @@ SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   }
   SDL_SetTextureScaleMode(n.texture, SDL_ScaleModeLinear);
   SDL_SetTextureBlendMode(n.texture, SDL_BLENDMODE_BLEND);
+  // The pixels are final once they are a texture.
+  n.opaque = opaqueSurface(n.surface);
   SDL_FreeSurface(n.surface);
   n.surface = nullptr;
   return n.texture;

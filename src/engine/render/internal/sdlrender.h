@@ -21,6 +21,8 @@ struct TextureNative {
   SDL_Surface* surface = nullptr;  // decoded pixels until they go to the GPU
   SDL_Texture* texture = nullptr;
   SDL_Renderer* owner = nullptr;
+  // Every pixel opaque (known once the texture is made): a plain copy draws it as blending would.
+  bool opaque = false;
   // The software renderer's scaled copy of `scaledFrom`, kept while it is drawn at one size
   // (see the renderer's copies), and the size and region of the last scaled draw.
   SDL_Texture* scaled = nullptr;

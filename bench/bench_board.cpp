@@ -185,7 +185,12 @@ int benchFrame(const std::string& backend, int frames, int w, int h, bool draggi
   o.params.set("rows", 7);
   o.params.set("columns", 5);
   rt.scenes().gotoScene("puzzlecreator", o);
-  for (int i = 0; i < 60; ++i) rt.advanceFrame();
+  // The board opens as in the window loop, every frame drawn: what is measured is the board
+  // in play, not its first drawing.
+  for (int i = 0; i < 60; ++i) {
+    rt.advanceFrame();
+    r->drawFrame(*rt.scenes().stage());
+  }
   auto* board = dynamic_cast<fabula::PuzzleScene*>(rt.scenes().getScene("puzzle").get());
   if (!board || board->testPieces().size() != 35) {
     std::printf("frame: the board did not open\n");

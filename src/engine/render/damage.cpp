@@ -54,15 +54,20 @@ bool copyMoved(const CopyPlace& was, const CopyPlace& now) {
 const std::vector<PixelRect>& DamageTracker::update(const DisplayObject& root, const Matrix& view,
                                                     int w, int h) {
   raw_.clear();
-  now_.clear();
-  now_.reserve(last_.size() + 16);
+  ++walk_;
   if (w != w_ || h != h_) full_ = true;
   w_ = w, h_ = h;
   const PixelRect screen{0, 0, w, h};
   if (root.isVisible() && root.alpha() > 0) visit(root, view, 1.f, screen);
-  for (const auto& [serial, seen] : last_)
-    if (!seen.group && !now_.count(serial)) add(seen.box);
-  last_.swap(now_);
+  // What this walk did not reach is no longer drawn.
+  for (auto it = last_.begin(); it != last_.end();) {
+    if (it->second.walk == walk_) {
+      ++it;
+      continue;
+    }
+    if (!it->second.group) add(it->second.box);
+    it = last_.erase(it);
+  }
   if (full_) {
     full_ = false;
     out_.assign(1, screen);
@@ -120,7 +125,9 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
       }
     }
   }
-  now_[o.serial()] = s;
+  // Kept in place: a walk over a tree at rest allocates nothing.
+  s.walk = walk_;
+  last_.insert_or_assign(o.serial(), s);
   return s.box;
 }
 

@@ -45,6 +45,7 @@ class DamageTracker {
     uint64_t look = 0, stack = 0;
     float alpha = 0;
     bool group = false;
+    uint64_t walk = 0;
     bool copy = false;  // drawn as one unturned copy at whole pixels, at `place`
     CopyPlace place;
   };
@@ -52,7 +53,9 @@ class DamageTracker {
                   const PixelRect& clip);
   void add(const PixelRect& r);
 
-  std::unordered_map<uint64_t, Seen> last_, now_;
+  // By object: what the latest walk saw (`walk` tells which walk that was).
+  std::unordered_map<uint64_t, Seen> last_;
+  uint64_t walk_ = 0;
   std::vector<PixelRect> raw_, out_;
   bool full_ = true;
   bool wholePixelCopies_ = false;

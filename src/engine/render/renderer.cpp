@@ -110,13 +110,17 @@ bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
 // is not kept. Null when the copy is not such a case or the scaled copy cannot be made.
 SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex,
                             const SDL_Rect& from, const SDL_Rect& to, int targetW, int targetH,
-                            bool uncutInside, std::vector<PixelRect>& clips) {
+                            bool uncutInside, uint64_t frame, std::vector<PixelRect>& clips) {
   const bool crosses = to.x < 0 || to.y < 0 || to.x + to.w > targetW || to.y + to.h > targetH;
   if (!crosses && !uncutInside) return nullptr;
   if (to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return nullptr;
-  // Drawn at the same size twice running: a size that is being animated is left to SDL.
-  const bool steady = n.lastW == to.w && n.lastH == to.h && sameRect(n.lastFrom, from);
-  n.lastW = to.w, n.lastH = to.h, n.lastFrom = from;
+  // Drawn at this size for the third frame running (a picture is drawn once per changed area,
+  // so draws are not counted): a size that is being animated is left to SDL.
+  if (n.lastW != to.w || n.lastH != to.h || !sameRect(n.lastFrom, from)) {
+    n.lastW = to.w, n.lastH = to.h, n.lastFrom = from;
+    n.sizeSince = frame;
+  }
+  const bool steady = frame >= n.sizeSince + 2;
   if (n.scaled) {
     int w = 0, h = 0;
     SDL_QueryTexture(n.scaled, nullptr, nullptr, &w, &h);
@@ -308,6 +312,7 @@ void Renderer::setView(float scale, float originX, float originY) {
 }
 
 void Renderer::drawTree(const DisplayObject& root) {
+  ++frames_;
   SDL_SetRenderDrawColor(native_->renderer, byte(clear_.r), byte(clear_.g), byte(clear_.b),
                          byte(clear_.a));
   SDL_RenderClear(native_->renderer);
@@ -360,6 +365,7 @@ bool Renderer::ensureCanvas() {
 }
 
 void Renderer::drawChanged(const DisplayObject& root) {
+  ++frames_;
   drawn_.clear();
   if (native_->window && !drawsOnWindowSurface()) {
     if (!ensureCanvas()) return;
@@ -447,8 +453,9 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
     std::optional<PixelRect> full = self.currentClip();
     if (self.cull_) full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
     const bool uncutInside = !full || contains(*full, PixelRect{to.x, to.y, to.w, to.h});
-    if (SDL_Texture* kept = keptScaledCopy(sr, t.native(), tex, from, to, self.targetWidth(),
-                                           self.targetHeight(), uncutInside, self.clips_)) {
+    if (SDL_Texture* kept =
+            keptScaledCopy(sr, t.native(), tex, from, to, self.targetWidth(), self.targetHeight(),
+                           uncutInside, self.frames_, self.clips_)) {
       Uint8 r = 255, g = 255, b = 255, a = 255;
       SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
       SDL_GetTextureColorMod(tex, &r, &g, &b);

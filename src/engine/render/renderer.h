@@ -226,6 +226,7 @@ class Renderer {
   const PixelRect* cull_ = nullptr;  // while redrawing an area: objects outside it are skipped
   std::shared_ptr<Texture> canvas_;  // a GPU window's persistent canvas
   bool software_ = false;
+  uint64_t frames_ = 0;  // drawings of the tree so far, whole or in part
   // Pixels drawn without the area's cut: in the areas being drawn, and per area last frame.
   double uncutPixels_ = 0, uncutPerArea_ = 0;
   std::shared_ptr<Texture> scratch_;  // where the changed areas are drawn before they are copied

@@ -226,18 +226,21 @@ TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
     picture->setScale(c.sx, c.sy);
     picture->setAlpha(c.alpha);
     picture->setTint({0.9f, 0.6f, 1.f, 1.f});
+    auto root = Group::create();
+    root->insert(back);
+    root->insert(picture);
+    // A kept copy is made once the size has held for a few frames.
     std::vector<uint32_t> first;
-    for (int round = 0; round < 3; ++round) {
-      r->clear({0, 0, 0, 1});
-      back->draw(*r, 1.f);
+    for (int round = 0; round < 5; ++round) {
       if (c.clip) r->pushClip(*c.clip);
-      picture->draw(*r, 1.f);
+      r->drawTree(*root);
       if (c.clip) r->popClip();
       const std::vector<uint32_t> px = r->readPixels();
       if (round == 0) first = px;
       for (size_t i = 0; i < px.size(); ++i)
         ASSERT_EQ(px[i], first[i]) << "round " << round << " at " << i % 40 << "," << i / 40;
     }
+    root->remove(back);
   }
 }
 

@@ -29,6 +29,7 @@ struct TextureNative {
   SDL_Rect scaledFrom{0, 0, 0, 0};
   int lastW = 0, lastH = 0;
   SDL_Rect lastFrom{0, 0, 0, 0};
+  uint64_t sizeSince = 0;  // the renderer's frame in which that size was first drawn
 };
 
 // Takes ownership of the surface; the GPU texture is made on first use.

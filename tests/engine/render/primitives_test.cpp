@@ -202,7 +202,7 @@ TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
       seed = seed * 1664525u + 1013904223u;
       p = opaque ? (seed | 0xff000000u) : seed;
     }
-    return Texture::fromArgb(w, h, px.data(), w * 4);
+    return Texture::fromArgb(w, h, px.data(), w);
   };
   auto back = Image::fromTexture(noise(40, 30, true), 40, 30);
   back->setAnchor(0, 0);
@@ -255,7 +255,7 @@ TEST_F(PrimitivesTest, APictureDriftingByLessThanAPixelRedrawsOnlyWhenItsPixelsM
   auto back = Rectangle::create(40, 30);
   back->setAnchor(0, 0);
   back->setFillColor({0.2f, 0.4f, 0.6f, 1});
-  auto cloud = Image::fromTexture(Texture::fromArgb(10, 8, px.data(), 40), 10, 8);
+  auto cloud = Image::fromTexture(Texture::fromArgb(10, 8, px.data(), 10), 10, 8);
   cloud->setAnchor(0, 0);
   cloud->setPosition(5, 6);
   cloud->setXScale(1.3f);

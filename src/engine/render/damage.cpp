@@ -95,18 +95,22 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
       if (child->isVisible() && child->alpha() > 0)
         s.box = unite(s.box, visit(*child, m, alpha, inner));
     // Children keep their boxes when their group moves in the order; the group's box tells.
-    const auto it = last_.find(o.serial());
-    if (it != last_.end() && it->second.stack != s.stack) {
+    // (Looked up after the children, whose entries may move the table.)
+    const auto [it, fresh] = last_.try_emplace(o.serial());
+    if (!fresh && it->second.stack != s.stack) {
       add(it->second.box);
       add(s.box);
     }
+    s.walk = walk_;
+    it->second = s;
+    return s.box;
   } else {
     s.box = deviceBox(m, o.drawBounds(), clip, &s.exact);
     s.matrix = m;
     s.copy = wholePixelCopies_ && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && o.drawsAsOneCopy();
     if (s.copy) s.place = copyPlace(m, o.drawBounds());
-    const auto it = last_.find(o.serial());
-    if (it == last_.end()) {
+    const auto [it, fresh] = last_.try_emplace(o.serial());
+    if (fresh) {
       add(s.box);
     } else {
       const Seen& was = it->second;
@@ -124,11 +128,11 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
         add(s.box);
       }
     }
+    // Kept in place: a walk over a tree at rest allocates nothing.
+    s.walk = walk_;
+    it->second = s;
+    return s.box;
   }
-  // Kept in place: a walk over a tree at rest allocates nothing.
-  s.walk = walk_;
-  last_.insert_or_assign(o.serial(), s);
-  return s.box;
 }
 
 void DamageTracker::add(const PixelRect& r) {

@@ -430,43 +430,78 @@ void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRec
   uncutPerArea_ = uncutPixels_ / static_cast<double>(areas.size());
 }
 
+// The colour, alpha and blending of one copy, as SDL applies them to a texture.
+struct CopyLook {
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  void applyTo(SDL_Texture* t) const {
+    SDL_SetTextureColorMod(t, r, g, b);
+    SDL_SetTextureAlphaMod(t, a);
+    SDL_SetTextureBlendMode(t, blend);
+  }
+};
+
+// After this many frames in which a picture read from a file was drawn only through its kept
+// scaled copy, its own pixels are given back (read again from the file if they are needed).
+constexpr uint64_t kSourceIdleFrames = 90;
+// Only large pictures (full-screen layers) do: reading a small one again while it scrolls in
+// and out of a clip would cost more than it saves.
+constexpr long long kSourceDropPixels = 512 * 512;
+
 // An unturned copy of `src` (null: the whole texture) into `dst`, the same pixels whether or not
-// a partial redraw cuts it.
+// a partial redraw cuts it. `tex` is null when the picture gave its pixels back; `source` gets
+// them again.
 struct RendererAccess {
   static void copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
-                           const SDL_FRect& dst);
+                           const SDL_FRect& dst, const CopyLook& look,
+                           const std::function<SDL_Texture*()>& source);
 };
 
 void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
-                                  const SDL_FRect& dst) {
+                                  const SDL_FRect& dst, const CopyLook& look,
+                                  const std::function<SDL_Texture*()>& source) {
   SDL_Renderer* sr = self.native_->renderer;
+  TextureNative& n = t.native();
   const SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.pixelWidth(), t.pixelHeight()};
   // The software renderer places and sizes a copy at whole pixels, truncated.
   const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
                     static_cast<int>(dst.h)};
+  if (to.w != from.w || to.h != from.h) {
+    if (self.software_) {
+      // The clip a full redraw has here: inside it the copy is scaled whole.
+      std::optional<PixelRect> full = self.currentClip();
+      if (self.cull_) full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
+      const bool uncutInside = !full || contains(*full, PixelRect{to.x, to.y, to.w, to.h});
+      SDL_Texture* kept =
+          keptScaledCopy(sr, n, tex, from, to, self.targetWidth(), self.targetHeight(), uncutInside,
+                         self.frames_, self.clips_);
+      if (!kept && !tex) {
+        // A new size or place that needs the pixels themselves.
+        tex = source();
+        if (tex)
+          kept = keptScaledCopy(sr, n, tex, from, to, self.targetWidth(), self.targetHeight(),
+                                uncutInside, self.frames_, self.clips_);
+      }
+      if (kept) {
+        look.applyTo(kept);
+        SDL_RenderCopy(sr, kept, nullptr, &to);
+        if (n.fromFile && n.texture && n.owner == sr &&
+            static_cast<long long>(t.pixelWidth()) * t.pixelHeight() >= kSourceDropPixels &&
+            self.frames_ >= n.sourceDrawn + kSourceIdleFrames) {
+          SDL_DestroyTexture(n.texture);
+          n.texture = nullptr;
+          n.sourceDropped = true;
+        }
+        return;
+      }
+    }
+  }
+  if (!tex) tex = source();
+  if (!tex) return;
+  n.sourceDrawn = self.frames_;
   if (to.w == from.w && to.h == from.h) {
     SDL_RenderCopyF(sr, tex, src, &dst);  // 1:1 copies cut exactly
     return;
-  }
-  if (self.software_) {
-    // The clip a full redraw has here: inside it the copy is scaled whole.
-    std::optional<PixelRect> full = self.currentClip();
-    if (self.cull_) full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
-    const bool uncutInside = !full || contains(*full, PixelRect{to.x, to.y, to.w, to.h});
-    if (SDL_Texture* kept =
-            keptScaledCopy(sr, t.native(), tex, from, to, self.targetWidth(), self.targetHeight(),
-                           uncutInside, self.frames_, self.clips_)) {
-      Uint8 r = 255, g = 255, b = 255, a = 255;
-      SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-      SDL_GetTextureColorMod(tex, &r, &g, &b);
-      SDL_GetTextureAlphaMod(tex, &a);
-      SDL_GetTextureBlendMode(tex, &blend);
-      SDL_SetTextureColorMod(kept, r, g, b);
-      SDL_SetTextureAlphaMod(kept, a);
-      SDL_SetTextureBlendMode(kept, blend);
-      SDL_RenderCopy(sr, kept, nullptr, &to);
-      return;
-    }
   }
   self.withoutCut(dst.w * dst.h, [&] { SDL_RenderCopyF(sr, tex, src, &dst); });
 }
@@ -611,17 +646,28 @@ void Renderer::drawTextureRegion(const DisplayObject& o, Texture& t, const Rect&
 
 void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixels, const Rect& box,
                            float alpha, const Color& tint) {
-  if (clippedOut_) return;
-  SDL_Texture* tex = sdlTexture(t, native_->renderer);
-  if (!tex || box.width() <= 0 || box.height() <= 0) return;
+  if (clippedOut_ || box.width() <= 0 || box.height() <= 0) return;
+  TextureNative& n = t.native();
+  // A picture drawn only through its kept scaled copy may have given its own pixels back.
+  SDL_Texture* tex = n.sourceDropped ? nullptr : sdlTexture(t, native_->renderer);
+  if (!tex && !n.sourceDropped) return;
   const Matrix m = pixelMatrix(o);
   // Blending an opaque picture at full alpha gives its own pixels; SDL's software blending
   // of a picture without an alpha channel is its slowest path, so it is plainly copied.
-  const Uint8 a = byte(alpha * tint.a);
-  const bool replaces = o.blendMode() == BlendMode::Normal && a == 255 && t.native().opaque;
-  SDL_SetTextureBlendMode(tex, replaces ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode()));
-  SDL_SetTextureAlphaMod(tex, a);
-  SDL_SetTextureColorMod(tex, byte(tint.r), byte(tint.g), byte(tint.b));
+  CopyLook look;
+  look.a = byte(alpha * tint.a);
+  look.r = byte(tint.r), look.g = byte(tint.g), look.b = byte(tint.b);
+  const bool replaces = o.blendMode() == BlendMode::Normal && look.a == 255 && n.opaque;
+  look.blend = replaces ? SDL_BLENDMODE_NONE : sdlBlend(o.blendMode());
+  if (tex) look.applyTo(tex);
+  const auto source = [&]() -> SDL_Texture* {
+    if (!tex) {
+      tex = sdlTexture(t, native_->renderer);
+      if (tex) look.applyTo(tex);
+    }
+    if (tex) n.sourceDrawn = frames_;
+    return tex;
+  };
 
   const float sx = std::hypot(m.a, m.b);
   const bool orthogonal =
@@ -639,8 +685,9 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
               static_cast<int>(std::lround(pixels->height()))};
     const SDL_Rect* src = pixels ? &part : nullptr;
     if (flip == SDL_FLIP_NONE && std::fabs(angle) < 1e-3f) {
-      RendererAccess::copyUnturned(*this, t, tex, src, dst);
+      RendererAccess::copyUnturned(*this, t, tex, src, dst, look, source);
     } else {
+      if (!source()) return;
       const SDL_FPoint centre{-box.xMin * place.sx, -place.yMin * place.sy};
       withoutCut(dst.w * dst.h, [&] {
         SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip);
@@ -649,6 +696,7 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
     return;
   }
   // Skewed by nested non-uniform scales: map the corners exactly.
+  if (!source()) return;
   const Point p0 = m.apply(box.xMin, box.yMin), p1 = m.apply(box.xMax, box.yMin),
               p2 = m.apply(box.xMax, box.yMax), p3 = m.apply(box.xMin, box.yMax);
   const SDL_Color col{byte(tint.r), byte(tint.g), byte(tint.b), byte(alpha * tint.a)};
@@ -748,7 +796,10 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
     SDL_SetTextureAlphaMod(t, c.a);
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     if (std::fabs(angle) < 1e-3 && flip == SDL_FLIP_NONE) {
-      RendererAccess::copyUnturned(*this, tex, t, &src, dst);
+      // A sheet keeps its pixels: its next frame may be drawn at any moment.
+      tex.native().sourceDrawn = frames_;
+      CopyLook look{c.r, c.g, c.b, c.a, sdlBlend(o.blendMode())};
+      RendererAccess::copyUnturned(*this, tex, t, &src, dst, look, [t] { return t; });
     } else {
       withoutCut(dst.w * dst.h, [&] {
         SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip);

@@ -142,9 +142,23 @@ bool opaqueSurface(SDL_Surface* s) {
 SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   TextureNative& n = t.native();
   if (n.texture && n.owner == r) return n.texture;
+  const bool again = n.sourceDropped && n.owner == r;
+  if (n.sourceDropped && !n.surface && r) {
+    std::string why;
+    n.surface = decodeImageFile(t.path(), &why);
+    if (n.surface) {
+      n.sourceDropped = n.rereadFailed = false;
+    } else {
+      // Tried again at the next need; told once.
+      if (!n.rereadFailed) log("Image: cannot read the picture again: " + why);
+      n.rereadFailed = true;
+      return nullptr;
+    }
+  }
   if (!n.surface || !r) return nullptr;
-  if (n.scaled) SDL_DestroyTexture(n.scaled);
-  n.scaled = nullptr;
+  // The same pixels again for the same renderer: the kept scaled copy still holds.
+  if (n.scaled && !again) SDL_DestroyTexture(n.scaled);
+  if (!again) n.scaled = nullptr;
   if (n.texture) SDL_DestroyTexture(n.texture);
   n.texture = SDL_CreateTextureFromSurface(r, n.surface);
   n.owner = r;
@@ -242,6 +256,7 @@ TexturePtr TextureCache::load(const std::string& path) {
   }
   auto t = textureFromSurface(s, file == path ? 1.f : 2.f);
   t->path_ = file;
+  t->native_->fromFile = true;
   entries_[file] = t;
   return t;
 }
@@ -279,6 +294,7 @@ std::vector<TexturePtr> TextureCache::preload(const std::vector<std::string>& pa
     if (!surfaces[i]) continue;
     auto t = textureFromSurface(surfaces[i], density[i]);
     t->path_ = files[i];
+    t->native_->fromFile = true;
     entries_[files[i]] = t;
     kept.push_back(std::move(t));
   }
@@ -291,7 +307,7 @@ void TextureCache::dropGpuTextures(const Renderer& renderer) {
   // Files decoded for that renderer cannot be drawn again; load them afresh next time.
   for (auto it = entries_.begin(); it != entries_.end();) {
     auto t = it->second.lock();
-    if (!t || (!t->native_->texture && !t->native_->surface)) {
+    if (!t || (!t->native_->texture && !t->native_->surface && !t->native_->sourceDropped)) {
       it = entries_.erase(it);
     } else {
       ++it;

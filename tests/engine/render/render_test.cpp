@@ -393,3 +393,46 @@ TEST_F(RenderTest, MaskShowsWhiteHidesBlackAndEverythingOutside) {
   EXPECT_EQ(lines.size(), 1u);
   EXPECT_EQ(plain->texture(), before);
 }
+
+// A large picture drawn only through its kept scaled copy gives its own pixels back, and reads
+// its file again when a new size needs them: the same pixels before and after, and a file that
+// has gone away is told once and drawn again once it is back.
+TEST_F(RenderTest, ALargePictureGivesItsPixelsBackAndReadsThemAgainWhenNeeded) {
+  const std::string path = (dir / "large.png").string();
+  auto write = [&] {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 600, 600, 32, SDL_PIXELFORMAT_ARGB8888);
+    uint32_t seed = 7;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 600; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x] = seed | 0x80000000u;
+      }
+    IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+  };
+  write();
+  auto img = Image::create(path, 150, 150);
+  img->setAnchor(0, 0);
+  img->setPosition(20, 10);
+  root->insert(img);
+  auto frame = [&] {
+    r->drawTree(*root);
+    return r->readPixels();
+  };
+  img->setSize(120, 120);
+  const std::vector<uint32_t> smaller = frame();
+  img->setSize(150, 150);
+  const std::vector<uint32_t> shown = frame();
+  for (int i = 0; i < 120; ++i) ASSERT_EQ(frame(), shown) << "frame " << i;
+  // By now only the scaled copy is kept: the file is not needed while the size holds.
+  fs::remove(path);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(frame(), shown);
+  EXPECT_TRUE(lines.empty());
+  img->setSize(120, 120);
+  frame();
+  frame();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("large.png"), std::string::npos);
+  write();
+  EXPECT_EQ(frame(), smaller);
+}

@@ -30,6 +30,10 @@ struct TextureNative {
   int lastW = 0, lastH = 0;
   SDL_Rect lastFrom{0, 0, 0, 0};
   uint64_t sizeSince = 0;  // the renderer's frame in which that size was first drawn
+  // A picture read from a file (`Texture::path`) may give its own pixels back while only its
+  // kept scaled copy is drawn, and read them again when something else needs them.
+  bool fromFile = false, sourceDropped = false, rereadFailed = false;
+  uint64_t sourceDrawn = 0;  // the renderer's frame in which the pixels themselves were last drawn
 };
 
 // Takes ownership of the surface; the GPU texture is made on first use.
@@ -40,7 +44,8 @@ std::shared_ptr<Texture> textureFromSdl(SDL_Texture* texture, SDL_Renderer* owne
 // The decoded pixels while they have not gone to the GPU (fresh loads and captures), for work
 // that reads or reshapes them (masks); null afterwards.
 SDL_Surface* cpuPixels(const Texture& t);
-// The texture for this renderer, created (and the decoded pixels freed) on first call.
+// The texture for this renderer, created (and the decoded pixels freed) on first call; a
+// picture that gave its pixels back reads its file again.
 SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r);
 
 inline SDL_Renderer* sdlRenderer(const Renderer& r) { return r.native().renderer; }

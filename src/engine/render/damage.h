@@ -1,8 +1,10 @@
 // Which device pixels changed since the last drawing. One walk over the visible tree, in
-// drawing order, compares each object's device box, look, effective alpha, clip and place in
-// the order with what they were at the previous walk; a change counts the old and the new box,
-// an object no longer drawn its old box. The areas are merged into a few rectangles. What to
-// draw there is the renderer's business.
+// drawing order, compares each object's device matrix and box, look, effective alpha, clip and
+// place in the order with what they were at the previous walk; a change counts the old and the
+// new box, an object no longer drawn its old box. A picture drawn as one unturned copy by a
+// renderer that places copies at whole pixels counts as moved only when its truncated place or
+// size changes, and as faded only when its alpha byte does. The areas are merged into a few
+// rectangles. What to draw there is the renderer's business.
 #pragma once
 
 #include <cstdint>

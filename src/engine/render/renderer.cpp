@@ -452,14 +452,14 @@ constexpr long long kSourceDropPixels = 512 * 512;
 // a partial redraw cuts it. `tex` is null when the picture gave its pixels back; `source` gets
 // them again.
 struct RendererAccess {
+  template <typename Source>
   static void copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
-                           const SDL_FRect& dst, const CopyLook& look,
-                           const std::function<SDL_Texture*()>& source);
+                           const SDL_FRect& dst, const CopyLook& look, Source&& source);
 };
 
+template <typename Source>
 void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
-                                  const SDL_FRect& dst, const CopyLook& look,
-                                  const std::function<SDL_Texture*()>& source) {
+                                  const SDL_FRect& dst, const CopyLook& look, Source&& source) {
   SDL_Renderer* sr = self.native_->renderer;
   TextureNative& n = t.native();
   const SDL_Rect from = src ? *src : SDL_Rect{0, 0, t.pixelWidth(), t.pixelHeight()};

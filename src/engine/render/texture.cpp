@@ -146,6 +146,11 @@ SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   if (n.sourceDropped && !n.surface && r) {
     std::string why;
     n.surface = decodeImageFile(t.path(), &why);
+    if (n.surface && (n.surface->w != t.pixelWidth() || n.surface->h != t.pixelHeight())) {
+      why = t.path() + " is no longer the picture it was";
+      SDL_FreeSurface(n.surface);
+      n.surface = nullptr;
+    }
     if (n.surface) {
       n.sourceDropped = n.rereadFailed = false;
     } else {

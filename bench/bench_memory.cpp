@@ -176,6 +176,20 @@ int headless(int w, int h) {
   return ok ? 0 : 1;
 }
 
+// The app's window for a w × h device with its services started; null (after one line) when
+// there is no display.
+std::unique_ptr<engine::App> openWindow(int w, int h) {
+  engine::LaunchOptions options;
+  options.deviceWidth = w, options.deviceHeight = h;
+  auto app = std::make_unique<engine::App>(options, fabula::appIdentity());
+  if (!app->init()) {
+    std::fprintf(stderr, "bench_memory: no window (is there an X display?)\n");
+    return nullptr;
+  }
+  engine::startServices(options);
+  return app;
+}
+
 int window(int w, int h) {
   bench::useBenchFolders("bench-memory-window-docs");
   int status = 1;
@@ -183,14 +197,9 @@ int window(int w, int h) {
   size_t pieces = 0;
   std::vector<double> boardFrames;
   {
-    engine::LaunchOptions options;
-    options.deviceWidth = w, options.deviceHeight = h;
-    engine::App app(options, fabula::appIdentity());
-    if (!app.init()) {
-      std::fprintf(stderr, "bench_memory: no window (is there an X display?)\n");
-      return 2;
-    }
-    engine::startServices(options);
+    auto opened = openWindow(w, h);
+    if (!opened) return 2;
+    engine::App& app = *opened;
     backend = app.renderer()->backendName();
     w = app.renderer()->pixelWidth(), h = app.renderer()->pixelHeight();
     // Frames as fast as they can be drawn; the clock moves by one frame each.
@@ -236,14 +245,9 @@ double cpuSeconds() {
 // CPU share of one core for `seconds` at rest, then as long with a piece dragged round the board.
 int loop(double seconds, int w, int h) {
   bench::useBenchFolders("bench-memory-loop-docs");
-  engine::LaunchOptions options;
-  options.deviceWidth = w, options.deviceHeight = h;
-  engine::App app(options, fabula::appIdentity());
-  if (!app.init()) {
-    std::fprintf(stderr, "bench_memory: no window (is there an X display?)\n");
-    return 2;
-  }
-  engine::startServices(options);
+  auto opened = openWindow(w, h);
+  if (!opened) return 2;
+  engine::App& app = *opened;
   engine::runtime().clock().setMode(engine::Clock::Mode::Virtual);
   int status = 1;
   if (fabula::startup(fabula::StartupOptions{.seed = 1})) {

@@ -105,10 +105,11 @@ PixelRect DamageTracker::visit(const DisplayObject& o, const Matrix& parent, flo
     it->second = s;
     return s.box;
   } else {
-    s.box = deviceBox(m, o.drawBounds(), clip, &s.exact);
+    const Rect bounds = o.drawBounds();
+    s.box = deviceBox(m, bounds, clip, &s.exact);
     s.matrix = m;
     s.copy = wholePixelCopies_ && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 && o.drawsAsOneCopy();
-    if (s.copy) s.place = copyPlace(m, o.drawBounds());
+    if (s.copy) s.place = copyPlace(m, bounds);
     const auto [it, fresh] = last_.try_emplace(o.serial());
     if (fresh) {
       add(s.box);

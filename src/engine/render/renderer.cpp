@@ -258,23 +258,20 @@ Renderer* Renderer::current() { return gCurrent; }
 
 bool Renderer::isHeadless() const { return native_->window == nullptr; }
 
-int Renderer::windowWidth() const {
-  int w = 0, h = 0;
-  if (native_->window)
-    SDL_GetWindowSize(native_->window, &w, &h);
-  else if (native_->surface)
-    w = native_->surface->w;
-  return w;
+namespace {
+// The window's size in its own units, or the headless surface's.
+SDL_Point windowSize(const RendererNative& n) {
+  SDL_Point p{0, 0};
+  if (n.window)
+    SDL_GetWindowSize(n.window, &p.x, &p.y);
+  else if (n.surface)
+    p = {n.surface->w, n.surface->h};
+  return p;
 }
+}  // namespace
 
-int Renderer::windowHeight() const {
-  int w = 0, h = 0;
-  if (native_->window)
-    SDL_GetWindowSize(native_->window, &w, &h);
-  else if (native_->surface)
-    h = native_->surface->h;
-  return h;
-}
+int Renderer::windowWidth() const { return windowSize(*native_).x; }
+int Renderer::windowHeight() const { return windowSize(*native_).y; }
 
 void Renderer::setWindowSize(int w, int h) {
   if (native_->window) SDL_SetWindowSize(native_->window, w, h);

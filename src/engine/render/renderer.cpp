@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/render/copyplace.h"
 #include "engine/render/internal/sdlrender.h"
+#include "engine/render/stretch.h"
 #include "engine/render/texture.h"
 
 namespace engine {
@@ -109,10 +111,9 @@ bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
 // copy inside the target, SDL scales only the part left, which samples differently: that one
 // is not kept. Null when the copy is not such a case or the scaled copy cannot be made.
 SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex,
-                            const SDL_Rect& from, const SDL_Rect& to, int targetW, int targetH,
-                            bool uncutInside, uint64_t frame, std::vector<PixelRect>& clips) {
-  const bool crosses = to.x < 0 || to.y < 0 || to.x + to.w > targetW || to.y + to.h > targetH;
-  if (!crosses && !uncutInside) return nullptr;
+                            const SDL_Rect& from, const SDL_Rect& to, bool scaledWhole,
+                            uint64_t frame, std::vector<PixelRect>& clips) {
+  if (!scaledWhole) return nullptr;
   if (to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return nullptr;
   // Drawn at this size for the third frame running (a picture is drawn once per changed area,
   // so draws are not counted): a size that is being animated is left to SDL.
@@ -173,6 +174,119 @@ SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex
   return copy;
 }
 
+// The colour, alpha and blending of one copy, as SDL applies them to a texture.
+struct CopyLook {
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  void applyTo(SDL_Texture* t) const {
+    SDL_SetTextureColorMod(t, r, g, b);
+    SDL_SetTextureAlphaMod(t, a);
+    SDL_SetTextureBlendMode(t, blend);
+  }
+};
+
+// Rows of a stretched copy go to the target in bands of this many.
+constexpr int kBandRows = 32;
+
+// A streaming texture of this format at least `w` pixels wide for the bands, kept.
+SDL_Texture* bandTexture(RendererNative& rn, Uint32 format, int w) {
+  for (SDL_Texture*& t : rn.bands) {
+    Uint32 f = 0;
+    int tw = 0;
+    SDL_QueryTexture(t, &f, nullptr, &tw, nullptr);
+    if (f != format) continue;
+    if (tw >= w) return t;
+    SDL_DestroyTexture(t);
+    t = SDL_CreateTexture(rn.renderer, format, SDL_TEXTUREACCESS_STREAMING, w, kBandRows);
+    return t;
+  }
+  SDL_Texture* t =
+      SDL_CreateTexture(rn.renderer, format, SDL_TEXTUREACCESS_STREAMING, w, kBandRows);
+  if (t) rn.bands.push_back(t);
+  return t;
+}
+
+// SDL's smooth scaler and LinearStretch agree on this machine, for whole pictures and parts.
+bool stretchMatchesSdl() {
+  const int cases[][4] = {
+      {7, 5, 19, 13}, {9, 8, 4, 3}, {5, 6, 5, 17}, {13, 2, 2, 9}, {3, 3, 40, 1}};
+  uint32_t seed = 0x9e3779b9u;
+  for (const auto& c : cases) {
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormat(0, c[0], c[1], 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, c[2], c[3], 32, SDL_PIXELFORMAT_ARGB8888);
+    bool same = src && dst;
+    if (same) {
+      for (int y = 0; y < src->h; ++y)
+        for (int x = 0; x < src->w; ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          static_cast<uint32_t*>(src->pixels)[y * src->pitch / 4 + x] = seed;
+        }
+      same = SDL_SoftStretchLinear(src, nullptr, dst, nullptr) == 0;
+    }
+    if (same) {
+      const LinearStretch stretch(c[0], c[1], c[2], c[3]);
+      // The whole, then the part one pixel in from the top left.
+      for (int inset = 0; inset <= 1 && same; ++inset) {
+        const int w = c[2] - inset, h = c[3] - inset;
+        if (w <= 0 || h <= 0) break;
+        std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+        stretch.window(static_cast<const uint32_t*>(src->pixels), src->pitch, inset, inset, w, h,
+                       out.data(), w * 4);
+        for (int y = 0; y < h && same; ++y)
+          same = std::memcmp(out.data() + static_cast<size_t>(y) * w,
+                             static_cast<const uint8_t*>(dst->pixels) + (y + inset) * dst->pitch +
+                                 inset * 4,
+                             static_cast<size_t>(w) * 4) == 0;
+      }
+    }
+    SDL_FreeSurface(src);
+    SDL_FreeSurface(dst);
+    if (!same) return false;
+  }
+  return true;
+}
+
+// SDL's software renderer draws a smoothly scaled copy that it scales whole (see above) by
+// stretching it into a surface of its drawn size and blitting that: for a picture zoomed in far
+// past the screen, a surface of hundreds of megabytes a draw. The part that can show (`visible`:
+// the target and its clip) is stretched here instead, band by band, with SDL's own arithmetic,
+// and each band blitted as SDL blits its surface: the same pixels. False when the copy cannot go
+// this way (SDL draws it then).
+bool drawStretchedPart(RendererNative& rn, SDL_Texture* tex, const SDL_Rect& from,
+                       const SDL_Rect& to, const PixelRect& visible, const CopyLook& look) {
+  if (!rn.exactStretch || !LinearStretch::fits(from.w, from.h, to.w, to.h)) return false;
+  Uint32 format = 0;
+  int access = 0;
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  if (SDL_QueryTexture(tex, &format, &access, nullptr, nullptr) != 0 ||
+      access != SDL_TEXTUREACCESS_STREAMING || SDL_BYTESPERPIXEL(format) != 4 ||
+      format == SDL_PIXELFORMAT_ARGB2101010 || SDL_GetTextureScaleMode(tex, &mode) != 0 ||
+      mode == SDL_ScaleModeNearest)
+    return false;
+  const PixelRect part = intersection(PixelRect{to.x, to.y, to.w, to.h}, visible);
+  if (part.empty()) return true;
+  SDL_Texture* band = bandTexture(rn, format, part.w);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!band || SDL_LockTexture(tex, &from, &pixels, &pitch) != 0) return false;
+  const LinearStretch stretch(from.w, from.h, to.w, to.h);
+  look.applyTo(band);
+  for (int y = 0; y < part.h; y += kBandRows) {
+    const SDL_Rect rows{0, 0, part.w, std::min(kBandRows, part.h - y)};
+    void* out = nullptr;
+    int outPitch = 0;
+    // Locking waits for the band's last copy to be drawn.
+    if (SDL_LockTexture(band, &rows, &out, &outPitch) != 0) break;
+    stretch.window(static_cast<const uint32_t*>(pixels), pitch, part.x - to.x, part.y - to.y + y,
+                   rows.w, rows.h, static_cast<uint32_t*>(out), outPitch);
+    SDL_UnlockTexture(band);
+    const SDL_Rect at{part.x, part.y + y, rows.w, rows.h};
+    SDL_RenderCopy(rn.renderer, band, &rows, &at);
+  }
+  SDL_UnlockTexture(tex);
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
@@ -187,6 +301,7 @@ std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
     return nullptr;
   }
   r->software_ = true;
+  n.exactStretch = stretchMatchesSdl();
   r->damage_.setWholePixelCopies(true);
   gCurrent = r.get();
   return r;
@@ -237,6 +352,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
     return nullptr;
   }
   r->software_ = r->backendName() == "software";
+  n.exactStretch = r->software_ && stretchMatchesSdl();
   r->damage_.setWholePixelCopies(r->software_);
   gCurrent = r.get();
   return r;
@@ -248,6 +364,7 @@ Renderer::~Renderer() {
   if (gCurrent == this) gCurrent = nullptr;
   canvas_.reset();
   scratch_.reset();
+  for (SDL_Texture* t : native_->bands) SDL_DestroyTexture(t);
   if (native_->renderer) SDL_DestroyRenderer(native_->renderer);
   textures().dropGpuTextures(*this);
   if (native_->surface) SDL_FreeSurface(native_->surface);
@@ -427,17 +544,6 @@ void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRec
   uncutPerArea_ = uncutPixels_ / static_cast<double>(areas.size());
 }
 
-// The colour, alpha and blending of one copy, as SDL applies them to a texture.
-struct CopyLook {
-  Uint8 r = 255, g = 255, b = 255, a = 255;
-  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-  void applyTo(SDL_Texture* t) const {
-    SDL_SetTextureColorMod(t, r, g, b);
-    SDL_SetTextureAlphaMod(t, a);
-    SDL_SetTextureBlendMode(t, blend);
-  }
-};
-
 // After this many frames in which a picture read from a file was drawn only through its kept
 // scaled copy, its own pixels are given back (read again from the file if they are needed).
 constexpr uint64_t kSourceIdleFrames = 90;
@@ -469,15 +575,15 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
       std::optional<PixelRect> full = self.currentClip();
       if (self.cull_) full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
       const bool uncutInside = !full || contains(*full, PixelRect{to.x, to.y, to.w, to.h});
+      const PixelRect target{0, 0, self.targetWidth(), self.targetHeight()};
+      const bool scaledWhole = uncutInside || !contains(target, PixelRect{to.x, to.y, to.w, to.h});
       SDL_Texture* kept =
-          keptScaledCopy(sr, n, tex, from, to, self.targetWidth(), self.targetHeight(), uncutInside,
-                         self.frames_, self.clips_);
+          keptScaledCopy(sr, n, tex, from, to, scaledWhole, self.frames_, self.clips_);
       if (!kept && !tex) {
         // A new size or place that needs the pixels themselves.
         tex = source();
         if (tex)
-          kept = keptScaledCopy(sr, n, tex, from, to, self.targetWidth(), self.targetHeight(),
-                                uncutInside, self.frames_, self.clips_);
+          kept = keptScaledCopy(sr, n, tex, from, to, scaledWhole, self.frames_, self.clips_);
       }
       if (kept) {
         look.applyTo(kept);
@@ -490,6 +596,16 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
           n.sourceDropped = true;
         }
         return;
+      }
+      if (scaledWhole) {
+        if (!tex) tex = source();
+        if (!tex) return;
+        const std::optional<PixelRect> clip = self.currentClip();
+        if (drawStretchedPart(*self.native_, tex, from, to,
+                              clip ? intersection(target, *clip) : target, look)) {
+          n.sourceDrawn = self.frames_;
+          return;
+        }
       }
     }
   }

@@ -137,6 +137,65 @@ bool opaqueSurface(SDL_Surface* s) {
   }
   return true;
 }
+
+bool softwareRenderer(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  return r && SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+// The format SDL_CreateTextureFromSurface picks for this surface.
+Uint32 textureFormatFor(SDL_Renderer* r, SDL_Surface* s) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0 || info.num_texture_formats == 0)
+    return SDL_PIXELFORMAT_ARGB8888;
+  const SDL_PixelFormat* fmt = s->format;
+  const bool keyed = SDL_HasColorKey(s);
+  bool needAlpha = fmt->Amask || keyed;
+  if (fmt->palette) {
+    for (int i = 0; i < fmt->palette->ncolors && !needAlpha; ++i)
+      needAlpha = fmt->palette->colors[i].a != SDL_ALPHA_OPAQUE;
+  }
+  const auto offers = [&](Uint32 f) {
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+      if (info.texture_formats[i] == f) return true;
+    return false;
+  };
+  if (!fmt->Amask && keyed) {
+    if (fmt->format == SDL_PIXELFORMAT_RGB888 && offers(SDL_PIXELFORMAT_ARGB8888))
+      return SDL_PIXELFORMAT_ARGB8888;
+    if (fmt->format == SDL_PIXELFORMAT_BGR888 && offers(SDL_PIXELFORMAT_ABGR8888))
+      return SDL_PIXELFORMAT_ABGR8888;
+  } else if (offers(fmt->format)) {
+    return fmt->format;
+  }
+  for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+    const Uint32 f = info.texture_formats[i];
+    if (!SDL_ISPIXELFORMAT_FOURCC(f) && SDL_ISPIXELFORMAT_ALPHA(f) == needAlpha) return f;
+  }
+  return info.texture_formats[0];
+}
+
+// For the software renderer: the texture SDL_CreateTextureFromSurface would make, but one whose
+// pixels the renderer can read (a streaming texture is a plain surface there too), so that a
+// picture zoomed past the screen is stretched only where it shows.
+SDL_Texture* readableTexture(SDL_Renderer* r, SDL_Surface* s) {
+  const Uint32 format = textureFormatFor(r, s);
+  SDL_Texture* t = SDL_CreateTexture(r, format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+  if (!t) return nullptr;
+  int ok = -1;
+  if (format == s->format->format && !(s->format->Amask && SDL_HasColorKey(s))) {
+    ok = SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch);
+  } else if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format, 0)) {
+    ok = SDL_UpdateTexture(t, nullptr, c->pixels, c->pitch);
+    SDL_FreeSurface(c);
+  }
+  if (ok != 0) {
+    SDL_DestroyTexture(t);
+    return nullptr;
+  }
+  return t;
+}
+
 }  // namespace
 
 SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
@@ -165,7 +224,8 @@ SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   if (n.scaled && !again) SDL_DestroyTexture(n.scaled);
   if (!again) n.scaled = nullptr;
   if (n.texture) SDL_DestroyTexture(n.texture);
-  n.texture = SDL_CreateTextureFromSurface(r, n.surface);
+  n.texture = softwareRenderer(r) ? readableTexture(r, n.surface)
+                                  : SDL_CreateTextureFromSurface(r, n.surface);
   n.owner = r;
   if (!n.texture) {
     log(std::string("Render: cannot make a texture: ") + SDL_GetError());

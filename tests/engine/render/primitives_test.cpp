@@ -190,10 +190,10 @@ TEST_F(PrimitivesTest, ReadingOutsideWhatIsDrawnIntoGivesNothing) {
   EXPECT_EQ(r->readPixels({39, 29, 1, 1}).size(), 1u);
 }
 
-// A scaled picture is drawn by SDL the first time and from a kept copy once its size holds:
-// the pixels must not tell the two apart, on a busy background, with alpha and tint, inside the
-// surface, across its edge, and under a clip that cuts it (which SDL samples differently and so
-// stays SDL's own).
+// A scaled picture is drawn the first time from rows the renderer stretches where it shows (or
+// by SDL, under a clip that cuts it, which SDL samples differently), and from a kept copy SDL
+// made once its size holds: the pixels must not tell them apart, on a busy background, with
+// alpha and tint, inside the surface, across its edge, zoomed far past it, and under clips.
 TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
   uint32_t seed = 12345;
   auto noise = [&](int w, int h, bool opaque) {
@@ -217,6 +217,8 @@ TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
       {"across the edge", 25, 18, 1.3f, 1.1f, 1, std::nullopt},
       {"inside a clip around it", 3, 2, 0.71f, 0.83f, 0.8f, PixelRect{1, 1, 38, 28}},
       {"cut by a clip", 3, 2, 1.37f, 0.9f, 1, PixelRect{9, 5, 13, 11}},
+      {"zoomed far past every edge", -61, -47, 9.3f, 7.9f, 0.7f, std::nullopt},
+      {"zoomed past the edge, in a clip", -20, 4, 3.1f, 2.6f, 1, PixelRect{2, 3, 30, 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

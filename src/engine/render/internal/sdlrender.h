@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -15,6 +16,9 @@ struct RendererNative {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;  // the headless target
+  // Software renderer: LinearStretch gives SDL's own scaled pixels, and the bands it fills.
+  bool exactStretch = false;
+  std::vector<SDL_Texture*> bands;
 };
 
 struct TextureNative {

@@ -101,79 +101,6 @@ bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-// SDL's software renderer draws a scaled copy that reaches past its target's edge by scaling
-// the whole region into a fresh surface of the drawn size and blitting that, every time. A
-// smoothly scaled copy inside the target that no clip cuts goes the same way (scaled into a
-// surface of the source's format, then blitted as it is). The same scaled surface, made once
-// by SDL itself (a target of the source's format, the region copied in unblended) and kept
-// while the picture is drawn at that size, gives the very same pixels for a plain blit: no
-// scaling per frame, no scratch memory, and an exact cut by a clip. Where a clip does cut a
-// copy inside the target, SDL scales only the part left, which samples differently: that one
-// is not kept. Null when the copy is not such a case or the scaled copy cannot be made.
-SDL_Texture* keptScaledCopy(SDL_Renderer* sr, TextureNative& n, SDL_Texture* tex,
-                            const SDL_Rect& from, const SDL_Rect& to, bool scaledWhole,
-                            uint64_t frame, std::vector<PixelRect>& clips) {
-  if (!scaledWhole) return nullptr;
-  if (to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return nullptr;
-  // Drawn at this size for the third frame running (a picture is drawn once per changed area,
-  // so draws are not counted): a size that is being animated is left to SDL.
-  if (n.lastW != to.w || n.lastH != to.h || !sameRect(n.lastFrom, from)) {
-    n.lastW = to.w, n.lastH = to.h, n.lastFrom = from;
-    n.sizeSince = frame;
-  }
-  const bool steady = frame >= n.sizeSince + 2;
-  if (n.scaled) {
-    int w = 0, h = 0;
-    SDL_QueryTexture(n.scaled, nullptr, nullptr, &w, &h);
-    if (w == to.w && h == to.h && sameRect(n.scaledFrom, from)) return n.scaled;
-    if (!steady) return nullptr;
-    SDL_DestroyTexture(n.scaled);
-    n.scaled = nullptr;
-  }
-  if (!steady) return nullptr;
-  Uint32 format = 0;
-  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-  SDL_ScaleMode mode = SDL_ScaleModeLinear;
-  if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
-  SDL_GetTextureBlendMode(tex, &blend);
-  SDL_GetTextureScaleMode(tex, &mode);
-  SDL_Texture* copy = SDL_CreateTexture(sr, format, SDL_TEXTUREACCESS_TARGET, to.w, to.h);
-  if (!copy) return nullptr;
-  SDL_SetTextureScaleMode(copy, mode);
-  SDL_Texture* previous = SDL_GetRenderTarget(sr);
-  Uint8 r = 255, g = 255, b = 255, a = 255;
-  SDL_GetTextureColorMod(tex, &r, &g, &b);
-  SDL_GetTextureAlphaMod(tex, &a);
-  bool ok = SDL_SetRenderTarget(sr, copy) == 0;
-  if (ok) {
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    const SDL_Rect whole{0, 0, to.w, to.h};
-    ok = SDL_RenderCopy(sr, tex, &from, &whole) == 0;
-    SDL_SetTextureBlendMode(tex, blend);
-    SDL_SetTextureColorMod(tex, r, g, b);
-    SDL_SetTextureAlphaMod(tex, a);
-    SDL_RenderFlush(sr);
-  }
-  SDL_SetRenderTarget(sr, previous);
-  // Switching targets forgets the clip: the renderer's own stack puts it back.
-  if (!clips.empty()) {
-    const PixelRect& c = clips.back();
-    const SDL_Rect cr{c.x, c.y, c.w, c.h};
-    SDL_RenderSetClipRect(sr, &cr);
-  } else {
-    SDL_RenderSetClipRect(sr, nullptr);
-  }
-  if (!ok) {
-    SDL_DestroyTexture(copy);
-    return nullptr;
-  }
-  n.scaled = copy;
-  n.scaledFrom = from;
-  return copy;
-}
-
 // The colour, alpha and blending of one copy, as SDL applies them to a texture.
 struct CopyLook {
   Uint8 r = 255, g = 255, b = 255, a = 255;
@@ -246,6 +173,20 @@ bool stretchMatchesSdl() {
   return true;
 }
 
+// This copy can be stretched here with SDL's own pixels: a smooth one, from pixels the
+// renderer can read, in a format SDL's smooth scaler takes as it is.
+bool canStretch(const RendererNative& rn, SDL_Texture* tex, const SDL_Rect& from,
+                const SDL_Rect& to) {
+  if (!rn.exactStretch || !LinearStretch::fits(from.w, from.h, to.w, to.h)) return false;
+  Uint32 format = 0;
+  int access = 0;
+  SDL_ScaleMode mode = SDL_ScaleModeNearest;
+  return SDL_QueryTexture(tex, &format, &access, nullptr, nullptr) == 0 &&
+         access == SDL_TEXTUREACCESS_STREAMING && SDL_BYTESPERPIXEL(format) == 4 &&
+         format != SDL_PIXELFORMAT_ARGB2101010 && SDL_GetTextureScaleMode(tex, &mode) == 0 &&
+         mode != SDL_ScaleModeNearest;
+}
+
 // SDL's software renderer draws a smoothly scaled copy that it scales whole (see above) by
 // stretching it into a surface of its drawn size and blitting that: for a picture zoomed in far
 // past the screen, a surface of hundreds of megabytes a draw. The part that can show (`visible`:
@@ -254,15 +195,9 @@ bool stretchMatchesSdl() {
 // this way (SDL draws it then).
 bool drawStretchedPart(RendererNative& rn, SDL_Texture* tex, const SDL_Rect& from,
                        const SDL_Rect& to, const PixelRect& visible, const CopyLook& look) {
-  if (!rn.exactStretch || !LinearStretch::fits(from.w, from.h, to.w, to.h)) return false;
+  if (!canStretch(rn, tex, from, to)) return false;
   Uint32 format = 0;
-  int access = 0;
-  SDL_ScaleMode mode = SDL_ScaleModeNearest;
-  if (SDL_QueryTexture(tex, &format, &access, nullptr, nullptr) != 0 ||
-      access != SDL_TEXTUREACCESS_STREAMING || SDL_BYTESPERPIXEL(format) != 4 ||
-      format == SDL_PIXELFORMAT_ARGB2101010 || SDL_GetTextureScaleMode(tex, &mode) != 0 ||
-      mode == SDL_ScaleModeNearest)
-    return false;
+  SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr);
   const PixelRect part = intersection(PixelRect{to.x, to.y, to.w, to.h}, visible);
   if (part.empty()) return true;
   SDL_Texture* band = bandTexture(rn, format, part.w);
@@ -285,6 +220,143 @@ bool drawStretchedPart(RendererNative& rn, SDL_Texture* tex, const SDL_Rect& fro
   }
   SDL_UnlockTexture(tex);
   return true;
+}
+
+// SDL's software renderer draws a scaled copy that reaches past its target's edge by scaling
+// the whole region into a fresh surface of the drawn size and blitting that, every time. A
+// smoothly scaled copy inside the target that no clip cuts goes the same way (scaled into a
+// surface of the source's format, then blitted as it is). The same scaled surface, made once
+// by SDL itself (a target of the source's format, the region copied in unblended) and kept
+// while the picture is drawn at that size, gives the very same pixels for a plain blit: no
+// scaling per frame, no scratch memory, and an exact cut by a clip. Where a clip does cut a
+// copy inside the target, SDL scales only the part left, which samples differently: that one
+// is not kept. Null when the copy is not such a case or the scaled copy cannot be made.
+// Where a kept copy is drawn from and to.
+struct KeptDraw {
+  SDL_Texture* texture = nullptr;
+  SDL_Rect from{}, to{};
+};
+
+// A kept copy of the part of the scaled picture inside the target: made here when the picture
+// has held its place too (a full-screen layer larger than the screen), else SDL's whole copy.
+SDL_Texture* makeKeptCopy(RendererNative& rn, SDL_Texture* tex, const SDL_Rect& from,
+                          const SDL_Rect& to, const SDL_Rect& part, std::vector<PixelRect>& clips) {
+  SDL_Renderer* sr = rn.renderer;
+  Uint32 format = 0;
+  SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+  SDL_ScaleMode mode = SDL_ScaleModeLinear;
+  if (SDL_QueryTexture(tex, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  if (part.w != to.w || part.h != to.h || part.x != 0 || part.y != 0) {
+    SDL_Texture* copy = SDL_CreateTexture(sr, format, SDL_TEXTUREACCESS_STREAMING, part.w, part.h);
+    void* pixels = nullptr;
+    void* out = nullptr;
+    int pitch = 0, outPitch = 0;
+    if (!copy) return nullptr;
+    if (SDL_LockTexture(tex, &from, &pixels, &pitch) != 0) {
+      SDL_DestroyTexture(copy);
+      return nullptr;
+    }
+    const bool ok = SDL_LockTexture(copy, nullptr, &out, &outPitch) == 0;
+    if (ok) {
+      LinearStretch(from.w, from.h, to.w, to.h)
+          .window(static_cast<const uint32_t*>(pixels), pitch, part.x, part.y, part.w, part.h,
+                  static_cast<uint32_t*>(out), outPitch);
+      SDL_UnlockTexture(copy);
+    }
+    SDL_UnlockTexture(tex);
+    if (!ok) SDL_DestroyTexture(copy);
+    return ok ? copy : nullptr;
+  }
+  SDL_GetTextureBlendMode(tex, &blend);
+  SDL_GetTextureScaleMode(tex, &mode);
+  SDL_Texture* copy = SDL_CreateTexture(sr, format, SDL_TEXTUREACCESS_TARGET, to.w, to.h);
+  if (!copy) return nullptr;
+  SDL_SetTextureScaleMode(copy, mode);
+  SDL_Texture* previous = SDL_GetRenderTarget(sr);
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+  SDL_GetTextureColorMod(tex, &r, &g, &b);
+  SDL_GetTextureAlphaMod(tex, &a);
+  bool ok = SDL_SetRenderTarget(sr, copy) == 0;
+  if (ok) {
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    const SDL_Rect whole{0, 0, to.w, to.h};
+    ok = SDL_RenderCopy(sr, tex, &from, &whole) == 0;
+    SDL_SetTextureBlendMode(tex, blend);
+    SDL_SetTextureColorMod(tex, r, g, b);
+    SDL_SetTextureAlphaMod(tex, a);
+    SDL_RenderFlush(sr);
+  }
+  SDL_SetRenderTarget(sr, previous);
+  // Switching targets forgets the clip: the renderer's own stack puts it back.
+  if (!clips.empty()) {
+    const PixelRect& c = clips.back();
+    const SDL_Rect cr{c.x, c.y, c.w, c.h};
+    SDL_RenderSetClipRect(sr, &cr);
+  } else {
+    SDL_RenderSetClipRect(sr, nullptr);
+  }
+  if (!ok) {
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+KeptDraw keptScaledCopy(RendererNative& rn, TextureNative& n, SDL_Texture* tex,
+                        const SDL_Rect& from, const SDL_Rect& to, const PixelRect& target,
+                        bool scaledWhole, uint64_t frame, std::vector<PixelRect>& clips) {
+  if (!scaledWhole) return {};
+  if (to.w <= 0 || to.h <= 0 || to.w > 16384 || to.h > 16384) return {};
+  // Drawn at this size for the third frame running (a picture is drawn once per changed area,
+  // so draws are not counted): a size that is being animated is left to SDL.
+  if (n.lastW != to.w || n.lastH != to.h || !sameRect(n.lastFrom, from)) {
+    n.lastW = to.w, n.lastH = to.h, n.lastFrom = from;
+    n.sizeSince = frame;
+  }
+  if (n.lastX != to.x || n.lastY != to.y) {
+    n.lastX = to.x, n.lastY = to.y;
+    n.placeSince = frame;
+  }
+  const bool steady = frame >= n.sizeSince + 2, placed = frame >= n.placeSince + 2;
+  const PixelRect shown = intersection(PixelRect{to.x, to.y, to.w, to.h}, target);
+  if (shown.empty()) return {};
+  // What shows, from the copy's top left.
+  const SDL_Rect seen{shown.x - to.x, shown.y - to.y, shown.w, shown.h};
+  const auto holds = [&](const SDL_Rect& part) {
+    return contains(PixelRect{part.x, part.y, part.w, part.h},
+                    PixelRect{seen.x, seen.y, seen.w, seen.h});
+  };
+  // Cut to what shows when that spares a quarter of the copy or more.
+  const bool worthCutting =
+      static_cast<long long>(seen.w) * seen.h * 4 <= static_cast<long long>(to.w) * to.h * 3;
+  if (n.scaled) {
+    const bool same = n.scaledSize.w == to.w && n.scaledSize.h == to.h &&
+                      sameRect(n.scaledFrom, from) && holds(n.scaledPart);
+    const bool whole = n.scaledPart.w == to.w && n.scaledPart.h == to.h;
+    const bool recut = same && whole && placed && worthCutting && canStretch(rn, tex, from, to);
+    if (same && !recut)
+      return {n.scaled,
+              {seen.x - n.scaledPart.x, seen.y - n.scaledPart.y, seen.w, seen.h},
+              {shown.x, shown.y, shown.w, shown.h}};
+    if (!steady) return {};
+    SDL_DestroyTexture(n.scaled);
+    n.scaled = nullptr;
+  }
+  if (!steady) return {};
+  // A picture that moves keeps a whole copy, which serves every place.
+  const SDL_Rect part =
+      placed && worthCutting && canStretch(rn, tex, from, to) ? seen : SDL_Rect{0, 0, to.w, to.h};
+  SDL_Texture* copy = makeKeptCopy(rn, tex, from, to, part, clips);
+  if (!copy) return {};
+  n.scaled = copy;
+  n.scaledFrom = from;
+  n.scaledSize = {0, 0, to.w, to.h};
+  n.scaledPart = part;
+  return {copy,
+          {seen.x - part.x, seen.y - part.y, seen.w, seen.h},
+          {shown.x, shown.y, shown.w, shown.h}};
 }
 
 }  // namespace
@@ -576,18 +648,22 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
       if (self.cull_) full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
       const bool uncutInside = !full || contains(*full, PixelRect{to.x, to.y, to.w, to.h});
       const PixelRect target{0, 0, self.targetWidth(), self.targetHeight()};
-      const bool scaledWhole = uncutInside || !contains(target, PixelRect{to.x, to.y, to.w, to.h});
-      SDL_Texture* kept =
-          keptScaledCopy(sr, n, tex, from, to, scaledWhole, self.frames_, self.clips_);
-      if (!kept && !tex) {
+      const PixelRect box{to.x, to.y, to.w, to.h};
+      if (!intersects(target, box)) return;  // nothing of it can show
+      const bool scaledWhole = uncutInside || !contains(target, box);
+      RendererNative& rn = *self.native_;
+      KeptDraw kept =
+          keptScaledCopy(rn, n, tex, from, to, target, scaledWhole, self.frames_, self.clips_);
+      if (!kept.texture && !tex) {
         // A new size or place that needs the pixels themselves.
         tex = source();
         if (tex)
-          kept = keptScaledCopy(sr, n, tex, from, to, scaledWhole, self.frames_, self.clips_);
+          kept =
+              keptScaledCopy(rn, n, tex, from, to, target, scaledWhole, self.frames_, self.clips_);
       }
-      if (kept) {
-        look.applyTo(kept);
-        SDL_RenderCopy(sr, kept, nullptr, &to);
+      if (kept.texture) {
+        look.applyTo(kept.texture);
+        SDL_RenderCopy(sr, kept.texture, &kept.from, &kept.to);
         if (n.fromFile && n.texture && n.owner == sr &&
             static_cast<long long>(t.pixelWidth()) * t.pixelHeight() >= kSourceDropPixels &&
             self.frames_ >= n.sourceDrawn + kSourceIdleFrames) {

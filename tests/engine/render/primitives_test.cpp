@@ -219,6 +219,7 @@ TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
       {"cut by a clip", 3, 2, 1.37f, 0.9f, 1, PixelRect{9, 5, 13, 11}},
       {"zoomed far past every edge", -61, -47, 9.3f, 7.9f, 0.7f, std::nullopt},
       {"zoomed past the edge, in a clip", -20, 4, 3.1f, 2.6f, 1, PixelRect{2, 3, 30, 20}},
+      {"larger than the surface, held in place", -10, -8, 3.f, 2.5f, 1, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -31,6 +31,11 @@ struct TextureNative {
   // (see the renderer's copies), and the size and region of the last scaled draw.
   SDL_Texture* scaled = nullptr;
   SDL_Rect scaledFrom{0, 0, 0, 0};
+  // The drawn size of that copy, and the part of it kept (from its top left): a layer larger
+  // than the target that holds its place keeps only what shows.
+  SDL_Rect scaledSize{0, 0, 0, 0}, scaledPart{0, 0, 0, 0};
+  int lastX = 0, lastY = 0;
+  uint64_t placeSince = 0;  // the frame in which the copy was first drawn at its place
   int lastW = 0, lastH = 0;
   SDL_Rect lastFrom{0, 0, 0, 0};
   uint64_t sizeSince = 0;  // the renderer's frame in which that size was first drawn

@@ -189,6 +189,7 @@ ScenePtr SceneManager::make(const std::string& name, const SceneParams& params, 
 
 void SceneManager::destroyScene(const ScenePtr& s) {
   if (!s) return;
+  ++destroyed_;
   auto it = scenes_.find(s->name_);
   if (it != scenes_.end() && it->second == s) scenes_.erase(it);
   s->destroy();

@@ -3,6 +3,7 @@
 // Requests are queued and applied in the frame's scene-change slot, one transition at a time.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -63,6 +64,8 @@ class SceneManager {
   // "current", "previous" or "overlay"; empty when there is none.
   std::string getSceneName(std::string_view which) const;
   bool isTransitioning() const { return transition_ != nullptr; }
+  // Scenes and overlays destroyed so far (their pictures and sounds let go with them).
+  uint64_t destroyedCount() const { return destroyed_; }
   bool hasPending() const { return !queue_.empty(); }
 
   // Root of all scenes: the scenes' views, then the overlay (with its modal blocker), the
@@ -92,6 +95,7 @@ class SceneManager {
   const Clock& clock_;
   std::map<std::string, SceneFactory> factories_;
   std::map<std::string, ScenePtr> scenes_;  // full-screen scenes alive (shown or hidden)
+  uint64_t destroyed_ = 0;
   ScenePtr current_, overlay_;
   std::string previousName_;
   uint64_t created_ = 0;

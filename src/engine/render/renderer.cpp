@@ -374,6 +374,7 @@ std::unique_ptr<Renderer> Renderer::createHeadless(int w, int h) {
   }
   r->software_ = true;
   n.exactStretch = stretchMatchesSdl();
+  r->directAreas_ = n.exactStretch;
   r->damage_.setWholePixelCopies(true);
   gCurrent = r.get();
   return r;
@@ -425,6 +426,7 @@ std::unique_ptr<Renderer> Renderer::createWindow(const std::string& title, int w
   }
   r->software_ = r->backendName() == "software";
   n.exactStretch = r->software_ && stretchMatchesSdl();
+  r->directAreas_ = n.exactStretch;
   r->damage_.setWholePixelCopies(r->software_);
   gCurrent = r.get();
   return r;
@@ -560,6 +562,9 @@ void Renderer::drawChanged(const DisplayObject& root) {
   const auto& areas = damage_.update(root, view_, pixelWidth(), pixelHeight());
   drawRegions(root, areas);
   if (native_->window && !drawsOnWindowSurface()) popTarget();
+  // A scratch canvas no area has needed for a few seconds is let go (a screen's worth of pixels).
+  constexpr uint64_t kScratchIdleFrames = 90;
+  if (directAreas_ && scratch_ && frames_ > scratchUsed_ + kScratchIdleFrames) scratch_.reset();
 }
 
 void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRect>& changed) {
@@ -585,35 +590,50 @@ void Renderer::drawRegions(const DisplayObject& root, const std::vector<PixelRec
     if (a.x <= 0 && a.y <= 0 && a.x + a.w >= w && a.y + a.h >= h) return drawWhole(root);
   if (areas.empty()) return;
   drawn_ = areas;
-  if (!scratch_ || scratch_->pixelWidth() != w || scratch_->pixelHeight() != h)
-    scratch_ = createTarget(w, h);
-  if (!scratch_) return drawWhole(root);
-  SDL_Renderer* sr = native_->renderer;
   uncutPixels_ = 0;
   for (const PixelRect& a : areas) {
-    pushTarget(*scratch_);
-    cull_ = &a;
-    pushClip(a);
-    // The clear colour replaces what was there, as a full redraw's clear does (SDL's clear
-    // would ignore the clip).
-    SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sr, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
-    const SDL_Rect r{a.x, a.y, a.w, a.h};
-    SDL_RenderFillRect(sr, &r);
-    current_ = view_;
-    if (root.isVisible() && root.alpha() > 0) root.draw(*this, 1.f);
-    popClip();
-    cull_ = nullptr;
-    popTarget();
-    // Only the area goes to the canvas, as it is.
-    SDL_Texture* t = sdlTexture(*scratch_, sr);
-    if (!t) continue;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
-    SDL_SetTextureAlphaMod(t, 255);
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_RenderCopy(sr, t, &r, &r);
+    uncutMissed_ = false;
+    if (!drawArea(root, a, !directAreas_)) return drawWhole(root);
+    // A call the area's clip would change: the area again, through the scratch canvas.
+    if (uncutMissed_ && !drawArea(root, a, true)) return drawWhole(root);
   }
   uncutPerArea_ = uncutPixels_ / static_cast<double>(areas.size());
+}
+
+bool Renderer::drawArea(const DisplayObject& root, const PixelRect& a, bool throughScratch) {
+  const int w = pixelWidth(), h = pixelHeight();
+  SDL_Renderer* sr = native_->renderer;
+  if (throughScratch) {
+    if (!scratch_ || scratch_->pixelWidth() != w || scratch_->pixelHeight() != h)
+      scratch_ = createTarget(w, h);
+    if (!scratch_) return false;
+    pushTarget(*scratch_);
+    scratchUsed_ = frames_;
+  }
+  onScratch_ = throughScratch;
+  cull_ = &a;
+  pushClip(a);
+  // The clear colour replaces what was there, as a full redraw's clear does (SDL's clear
+  // would ignore the clip).
+  SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sr, byte(clear_.r), byte(clear_.g), byte(clear_.b), byte(clear_.a));
+  const SDL_Rect r{a.x, a.y, a.w, a.h};
+  SDL_RenderFillRect(sr, &r);
+  current_ = view_;
+  if (root.isVisible() && root.alpha() > 0) root.draw(*this, 1.f);
+  popClip();
+  cull_ = nullptr;
+  onScratch_ = false;
+  if (!throughScratch) return true;
+  popTarget();
+  // Only the area goes to the canvas, as it is.
+  SDL_Texture* t = sdlTexture(*scratch_, sr);
+  if (!t) return true;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+  SDL_SetTextureAlphaMod(t, 255);
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  SDL_RenderCopy(sr, t, &r, &r);
+  return true;
 }
 
 // After this many frames in which a picture read from a file was drawn only through its kept
@@ -630,7 +650,197 @@ struct RendererAccess {
   template <typename Source>
   static void copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
                            const SDL_FRect& dst, const CopyLook& look, Source&& source);
+  // An area drawn straight on the canvas: the calls below give a full redraw's pixels there.
+  static bool drawingStraight(const Renderer& self) {
+    return self.directAreas_ && self.cull_ && !self.onScratch_;
+  }
+  // A scaled copy SDL would draw through its clipped blit (inside the target, cut by the clip
+  // a full redraw has there), drawn as that blit is; false when it cannot be.
+  static bool clippedStretch(Renderer& self, SDL_Texture* tex, const SDL_Rect& from,
+                             const SDL_Rect& to, const PixelRect& fullClip, const CopyLook& look);
+  // SDL_RenderCopyF of a whole-pixel source region to `dst`, as the software renderer draws it.
+  static void copyAsSdl(Renderer& self, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst,
+                        const CopyLook& look);
+  // SDL_RenderGeometry with int indices, as the software renderer draws it: a pair of triangles
+  // forming an upright rectangle of one colour becomes a copy or a fill, the rest triangles.
+  static void geometry(Renderer& self, SDL_Texture* tex, const SDL_Vertex* v, int count,
+                       const int* indices, int indexCount);
 };
+
+bool RendererAccess::clippedStretch(Renderer& self, SDL_Texture* tex, const SDL_Rect& from,
+                                    const SDL_Rect& to, const PixelRect& fullClip,
+                                    const CopyLook& look) {
+  // SDL_PrivateUpperBlitScaled's arithmetic, in doubles and rounded as it rounds: the source
+  // region left by the clip is stretched to the part of the copy the clip leaves.
+  const PixelRect clip = intersection(fullClip, {0, 0, self.targetWidth(), self.targetHeight()});
+  const double scaleW = static_cast<double>(to.w) / from.w;
+  const double scaleH = static_cast<double>(to.h) / from.h;
+  double dx0 = to.x - clip.x, dy0 = to.y - clip.y;
+  double dx1 = dx0 + to.w, dy1 = dy0 + to.h;
+  double sx0 = from.x, sy0 = from.y, sx1 = sx0 + from.w, sy1 = sy0 + from.h;
+  if (dx0 < 0) sx0 -= dx0 / scaleW, dx0 = 0;
+  if (dx1 > clip.w) sx1 -= (dx1 - clip.w) / scaleW, dx1 = clip.w;
+  if (dy0 < 0) sy0 -= dy0 / scaleH, dy0 = 0;
+  if (dy1 > clip.h) sy1 -= (dy1 - clip.h) / scaleH, dy1 = clip.h;
+  dx0 += clip.x, dx1 += clip.x, dy0 += clip.y, dy1 += clip.y;
+  int texW = 0, texH = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+  const PixelRect fromPart = intersection(
+      {static_cast<int>(std::round(sx0)), static_cast<int>(std::round(sy0)),
+       static_cast<int>(std::round(sx1 - sx0)), static_cast<int>(std::round(sy1 - sy0))},
+      {0, 0, texW, texH});
+  const PixelRect toPart = intersection(
+      {static_cast<int>(std::round(dx0)), static_cast<int>(std::round(dy0)),
+       static_cast<int>(std::round(dx1 - dx0)), static_cast<int>(std::round(dy1 - dy0))},
+      clip);
+  if (toPart.empty() || fromPart.empty()) return true;  // SDL draws nothing
+  const SDL_Rect f{fromPart.x, fromPart.y, fromPart.w, fromPart.h};
+  const SDL_Rect t{toPart.x, toPart.y, toPart.w, toPart.h};
+  const std::optional<PixelRect> current = self.currentClip();
+  const PixelRect target{0, 0, self.targetWidth(), self.targetHeight()};
+  return drawStretchedPart(*self.native_, tex, f, t,
+                           current ? intersection(target, *current) : target, look);
+}
+
+void RendererAccess::copyAsSdl(Renderer& self, SDL_Texture* tex, const SDL_Rect& src,
+                               const SDL_FRect& dst, const CopyLook& look) {
+  int texW = 0, texH = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+  const PixelRect from = intersection({src.x, src.y, src.w, src.h}, {0, 0, texW, texH});
+  if (from.empty()) return;
+  const SDL_Rect f{from.x, from.y, from.w, from.h};
+  const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
+                    static_cast<int>(dst.h)};
+  const PixelRect target{0, 0, self.targetWidth(), self.targetHeight()};
+  const PixelRect box{to.x, to.y, to.w, to.h};
+  if (!intersects(target, box)) return;
+  look.applyTo(tex);
+  if (to.w == f.w && to.h == f.h) {
+    SDL_RenderCopyF(self.native_->renderer, tex, &f, &dst);  // 1:1 copies cut exactly
+    return;
+  }
+  const std::optional<PixelRect> full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
+  const bool scaledWhole = !full || contains(*full, box) || !contains(target, box);
+  const std::optional<PixelRect> current = self.currentClip();
+  const bool drawn =
+      scaledWhole ? drawStretchedPart(*self.native_, tex, f, to,
+                                      current ? intersection(target, *current) : target, look)
+                  : clippedStretch(self, tex, f, to, *full, look);
+  if (!drawn) self.uncutMissed_ = true;
+}
+
+void RendererAccess::geometry(Renderer& self, SDL_Texture* tex, const SDL_Vertex* v, int count,
+                              const int* indices, int indexCount) {
+  SDL_Renderer* sr = self.native_->renderer;
+  if (!drawingStraight(self)) {
+    SDL_RenderGeometry(sr, tex, v, count, indices, indexCount);
+    return;
+  }
+  // What SDL refuses, it refuses here too.
+  if (!indices || indexCount % 3 != 0 || count < 3) {
+    SDL_RenderGeometry(sr, tex, v, count, indices, indexCount);
+    return;
+  }
+  for (int i = 0; i < indexCount; ++i)
+    if (indices[i] < 0 || indices[i] >= count) return;
+  if (tex)
+    for (int i = 0; i < count; ++i)
+      if (v[i].tex_coord.x < 0 || v[i].tex_coord.y < 0 || v[i].tex_coord.x > 1 ||
+          v[i].tex_coord.y > 1)
+        return;
+  int texW = 0, texH = 0;
+  if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &texW, &texH);
+  SDL_BlendMode drawBlend = SDL_BLENDMODE_NONE;
+  Uint8 dr = 0, dg = 0, db = 0, da = 0;
+  SDL_GetRenderDrawBlendMode(sr, &drawBlend);
+  SDL_GetRenderDrawColor(sr, &dr, &dg, &db, &da);
+  const auto triangle = [&](const int(&k)[3]) {
+    const SDL_Vertex one[3] = {v[k[0]], v[k[1]], v[k[2]]};
+    const int idx[3] = {0, 1, 2};
+    SDL_RenderGeometry(sr, tex, one, 3, idx, 3);
+  };
+  const auto sameColor = [](const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  int prev[3] = {-1, -1, -1};
+  for (int i = 0; i < indexCount; i += 3) {
+    const int k[3] = {indices[i], indices[i + 1], indices[i + 2]};
+    if (prev[0] == -1) {
+      prev[0] = k[0], prev[1] = k[1], prev[2] = k[2];
+      continue;
+    }
+    int shared = 0;
+    for (int p : prev)
+      if (p == k[0] || p == k[1] || p == k[2]) ++shared;
+    bool quad = shared == 2;
+    int a = -1, b = -1, c = -1, c2 = -1;
+    if (quad) {
+      const float x0 = v[k[0]].position.x, y0 = v[k[0]].position.y;
+      const float x1 = v[k[1]].position.x, y1 = v[k[1]].position.y;
+      const float x2 = v[k[2]].position.x, y2 = v[k[2]].position.y;
+      // Top left and bottom right, picked as SDL picks them.
+      if (x0 <= x1 && y0 <= y1)
+        a = (x0 <= x2 && y0 <= y2) ? k[0] : k[2];
+      else
+        a = (x1 <= x2 && y1 <= y2) ? k[1] : k[2];
+      if (x0 >= x1 && y0 >= y1)
+        b = (x0 >= x2 && y0 >= y2) ? k[0] : k[2];
+      else
+        b = (x1 >= x2 && y1 >= y2) ? k[1] : k[2];
+      c = (k[0] != a && k[0] != b) ? k[0] : (k[1] != a && k[1] != b) ? k[1] : k[2];
+      c2 = (prev[0] != a && prev[0] != b)   ? prev[0]
+           : (prev[1] != a && prev[1] != b) ? prev[1]
+                                            : prev[2];
+      const auto upright = [&](int third) {
+        const SDL_FPoint& pa = v[a].position;
+        const SDL_FPoint& pb = v[b].position;
+        const SDL_FPoint& pc = v[third].position;
+        return (pa.x == pc.x && pb.y == pc.y) || (pa.y == pc.y && pb.x == pc.x);
+      };
+      quad = upright(c) && upright(c2);
+    }
+    if (quad)
+      quad = sameColor(v[a].color, v[b].color) && sameColor(v[a].color, v[c].color) &&
+             sameColor(v[a].color, v[c2].color);
+    if (!quad) {
+      triangle(prev);
+      prev[0] = k[0], prev[1] = k[1], prev[2] = k[2];
+      continue;
+    }
+    const SDL_Color col = v[k[0]].color;
+    SDL_Rect s{};
+    if (tex) {
+      s.x = static_cast<int>(v[a].tex_coord.x * texW);
+      s.y = static_cast<int>(v[a].tex_coord.y * texH);
+      s.w = static_cast<int>(v[b].tex_coord.x * texW - s.x);
+      s.h = static_cast<int>(v[b].tex_coord.y * texH - s.y);
+    }
+    const SDL_FRect d{v[a].position.x, v[a].position.y, v[b].position.x - v[a].position.x,
+                      v[b].position.y - v[a].position.y};
+    if (tex && s.w != 0 && s.h != 0) {
+      SDL_SetTextureAlphaMod(tex, col.a);
+      SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+      if (s.w > 0 && s.h > 0) {
+        CopyLook look{col.r, col.g, col.b, col.a, SDL_BLENDMODE_BLEND};
+        SDL_GetTextureBlendMode(tex, &look.blend);
+        copyAsSdl(self, tex, s, d, look);
+      } else {
+        int flip = SDL_FLIP_NONE;
+        if (s.w < 0) flip |= SDL_FLIP_HORIZONTAL, s.w = -s.w, s.x -= s.w;
+        if (s.h < 0) flip |= SDL_FLIP_VERTICAL, s.h = -s.h, s.y -= s.h;
+        SDL_RenderCopyExF(sr, tex, &s, &d, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+      }
+    } else if (d.w != 0.f && d.h != 0.f) {
+      SDL_SetRenderDrawBlendMode(sr, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(sr, col.r, col.g, col.b, col.a);
+      SDL_RenderFillRectF(sr, &d);
+    }
+    prev[0] = -1;
+  }
+  if (prev[0] != -1) triangle(prev);
+  SDL_SetRenderDrawBlendMode(sr, drawBlend);
+  SDL_SetRenderDrawColor(sr, dr, dg, db, da);
+}
 
 template <typename Source>
 void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, const SDL_Rect* src,
@@ -692,12 +902,21 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
     SDL_RenderCopyF(sr, tex, src, &dst);  // 1:1 copies cut exactly
     return;
   }
+  if (drawingStraight(self) && !self.uncut_.empty() && self.uncut_.back()) {
+    if (!clippedStretch(self, tex, from, to, *self.uncut_.back(), look)) self.uncutMissed_ = true;
+    return;
+  }
   self.withoutCut(dst.w * dst.h, [&] { SDL_RenderCopyF(sr, tex, src, &dst); });
 }
 
-void Renderer::withoutCut(float pixels, const std::function<void()>& draw) {
+void Renderer::withoutCut(float pixels, const std::function<void()>& draw, bool exactUnderClip) {
   // A clip does not change what the GPU renderers sample.
   if (!cull_ || uncut_.empty() || !software_) return draw();
+  if (directAreas_ && !onScratch_) {
+    if (exactUnderClip) return draw();
+    uncutMissed_ = true;
+    return;
+  }
   uncutPixels_ += pixels;
   SDL_Renderer* sr = native_->renderer;
   if (const auto& outer = uncut_.back()) {
@@ -878,9 +1097,11 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
     } else {
       if (!source()) return;
       const SDL_FPoint centre{-box.xMin * place.sx, -place.yMin * place.sy};
-      withoutCut(dst.w * dst.h, [&] {
-        SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip);
-      });
+      // Scaled and turned into a surface of its own, then blitted: exact under any clip.
+      withoutCut(
+          dst.w * dst.h,
+          [&] { SDL_RenderCopyExF(native_->renderer, tex, src, &dst, angle, &centre, flip); },
+          true);
     }
     return;
   }
@@ -901,7 +1122,8 @@ void Renderer::copyTexture(const DisplayObject& o, Texture& t, const Rect* pixel
   const int idx[6] = {0, 1, 2, 0, 2, 3};
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_SetTextureColorMod(tex, 255, 255, 255);
-  withoutCut(vertexPixels(v, 4), [&] { SDL_RenderGeometry(native_->renderer, tex, v, 4, idx, 6); });
+  withoutCut(
+      vertexPixels(v, 4), [&] { RendererAccess::geometry(*this, tex, v, 4, idx, 6); }, true);
 }
 
 void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode blend) {
@@ -913,8 +1135,8 @@ void Renderer::fillQuad(const Point (&p)[4], Color c, float alpha, BlendMode ble
                            {{p[2].x, p[2].y}, col, {0, 0}},
                            {{p[3].x, p[3].y}, col, {0, 0}}};
   const int idx[6] = {0, 1, 2, 0, 2, 3};
-  withoutCut(vertexPixels(v, 4),
-             [&] { SDL_RenderGeometry(native_->renderer, nullptr, v, 4, idx, 6); });
+  withoutCut(
+      vertexPixels(v, 4), [&] { RendererAccess::geometry(*this, nullptr, v, 4, idx, 6); }, true);
 }
 
 void Renderer::fillBox(const DisplayObject& o, const Rect& box, Color c, float alpha) {
@@ -990,9 +1212,9 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
       CopyLook look{c.r, c.g, c.b, c.a, sdlBlend(o.blendMode())};
       RendererAccess::copyUnturned(*this, tex, t, &src, dst, look, [t] { return t; });
     } else {
-      withoutCut(dst.w * dst.h, [&] {
-        SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip);
-      });
+      withoutCut(
+          dst.w * dst.h,
+          [&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, angle, nullptr, flip); }, true);
     }
     return;
   }
@@ -1015,10 +1237,14 @@ void Renderer::drawSheetRegion(const DisplayObject& o, Texture& tex, const Sheet
   // As two separate triangles: the software renderer would take a pair for a plain
   // rectangle copy and lose a rotated mapping.
   const SDL_Vertex a[3] = {v[0], v[1], v[2]}, b[3] = {v[0], v[2], v[3]};
-  withoutCut(vertexPixels(v, 4), [&] {
-    SDL_RenderGeometry(native_->renderer, t, a, 3, nullptr, 0);
-    SDL_RenderGeometry(native_->renderer, t, b, 3, nullptr, 0);
-  });
+  // One triangle at a time is never taken for a rectangle: exact under any clip.
+  withoutCut(
+      vertexPixels(v, 4),
+      [&] {
+        SDL_RenderGeometry(native_->renderer, t, a, 3, nullptr, 0);
+        SDL_RenderGeometry(native_->renderer, t, b, 3, nullptr, 0);
+      },
+      true);
 }
 
 void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox& box,
@@ -1034,8 +1260,9 @@ void Renderer::drawRegion(Texture& tex, const PixelRect& region, const DeviceBox
   SDL_SetTextureBlendMode(t, sdlBlend(blend));
   SDL_SetTextureAlphaMod(t, mod.a);
   SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
-  withoutCut(dst.w * dst.h,
-             [&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f); });
+  withoutCut(
+      dst.w * dst.h,
+      [&] { SDL_RenderCopyExF(native_->renderer, t, &src, &dst, degrees, nullptr, f); }, true);
 }
 
 void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCount,
@@ -1052,9 +1279,12 @@ void Renderer::drawTriangles(Texture* tex, const Vertex* vertices, int vertexCou
     SDL_SetRenderDrawBlendMode(native_->renderer, sdlBlend(blend));
   }
   const auto* sv = reinterpret_cast<const SDL_Vertex*>(vertices);
-  withoutCut(vertexPixels(sv, vertexCount), [&] {
-    SDL_RenderGeometry(native_->renderer, t, sv, vertexCount, indices, indices ? indexCount : 0);
-  });
+  withoutCut(
+      vertexPixels(sv, vertexCount),
+      [&] {
+        RendererAccess::geometry(*this, t, sv, vertexCount, indices, indices ? indexCount : 0);
+      },
+      indices != nullptr);
 }
 
 void Renderer::applyClip() {

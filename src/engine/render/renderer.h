@@ -174,9 +174,12 @@ class Renderer {
   void fillSegment(const DisplayObject& o, Point p, Point q, float width, Color c, float alpha);
   // Runs one drawing call as a full redraw would, free of the cut of the area being redrawn
   // (which goes to a scratch canvas, so nothing outside the area is kept): for the software
-  // renderer's calls whose pixels change when a clip cuts them (scaled, turned, triangles);
-  // `pixels` is about what the call covers, which decides whether areas are joined.
-  void withoutCut(float pixels, const std::function<void()>& draw);
+  // renderer's calls whose pixels may change when a clip cuts them (scaled, turned,
+  // triangles); `pixels` is about what the call covers, which decides whether areas are joined.
+  // `exactUnderClip`: the call gives a full redraw's pixels under the area's clip anyway, so an
+  // area drawn straight on the canvas runs it as it is; any other call sends the area to the
+  // scratch canvas.
+  void withoutCut(float pixels, const std::function<void()>& draw, bool exactUnderClip = false);
   // Local → device pixels for the object being drawn.
   Matrix pixelMatrix(const DisplayObject& o) const { return current_ * o.localMatrix(); }
 
@@ -230,6 +233,16 @@ class Renderer {
   // Pixels drawn without the area's cut: in the areas being drawn, and per area last frame.
   double uncutPixels_ = 0, uncutPerArea_ = 0;
   std::shared_ptr<Texture> scratch_;  // where the changed areas are drawn before they are copied
+  // Software with SDL's own stretch at hand: areas are drawn straight on the canvas, and only
+  // an area with a call that a clip would change goes through the scratch canvas, which is let
+  // go when no area has needed it for a while.
+  bool directAreas_ = false;
+  bool onScratch_ = false;    // the area being drawn goes through the scratch canvas
+  bool uncutMissed_ = false;  // the area drawn straight met a call it could not draw exactly
+  uint64_t scratchUsed_ = 0;  // the frame the scratch canvas was last drawn into
+  // One changed area, on the canvas itself or through the scratch canvas; false when the
+  // scratch canvas cannot be made.
+  bool drawArea(const DisplayObject& root, const PixelRect& a, bool throughScratch);
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/app/harness.h"
+#include "engine/display/image.h"
 #include "engine/tween/tween.h"
 #include "widgettest.h"
 
@@ -445,4 +446,67 @@ TEST_F(ScrollViewTest, HeadlessHarnessDragScrollsTheChoiceScreenSizedView) {
   EXPECT_GE(v->getContentPosition().y, 639 - (140 + 295 * 4 + 146) - 20);
   EXPECT_FALSE(h.shot("after-drag").empty());
   layer->removeSelf();
+}
+
+// Redrawing only the changed areas gives the pixels of a full redraw inside a view's clip too:
+// a scaled picture the clip cuts (SDL samples what the clip leaves), a turned one, a stretched
+// one-pixel column and the scroll bar's stretched frames (drawn as triangles), under a box
+// moving across them.
+TEST_F(ScrollViewTest, ChangedAreasInsideTheClipDrawWhatAFullRedrawDraws) {
+  textures().setPixelScale(1);
+  auto r = Renderer::createHeadless(200, 160);
+  ASSERT_TRUE(r);
+  uint32_t seed = 99;
+  auto noise = [&](int w, int h, bool opaque) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+    for (uint32_t& p : px) {
+      seed = seed * 1664525u + 1013904223u;
+      p = opaque ? (seed | 0xff000000u) : seed;
+    }
+    return Texture::fromArgb(w, h, px.data(), w);
+  };
+  auto back = Image::fromTexture(noise(200, 160, true), 200, 160);
+  back->setAnchor(0, 0);
+  root->insert(back);
+  ScrollViewOptions o;
+  o.width = 120;
+  o.height = 90;
+  o.scrollBarTexture = noise(4, 12, false);
+  auto v = ScrollView::create(o);
+  v->setPosition(30, 20);
+  auto cut = Image::fromTexture(noise(23, 17, false), 23, 17);
+  cut->setAnchor(0, 0);
+  cut->setPosition(-7, -5);
+  cut->setScale(2.7f, 2.3f);
+  cut->setAlpha(0.8f);
+  auto turned = Image::fromTexture(noise(30, 20, false), 30, 20);
+  turned->setPosition(100, 70);
+  turned->setRotation(17);
+  turned->setScale(1.3f, 1.3f);
+  // One pixel wide: no stretch of SDL's own arithmetic takes it, so its areas go through the
+  // renderer's scratch canvas.
+  auto thin = Image::fromTexture(noise(1, 17, false), 1, 17);
+  thin->setAnchor(0, 0);
+  thin->setPosition(-10, 40);
+  thin->setScale(30, 2);
+  v->insert(cut);
+  v->insert(turned);
+  v->insert(thin);
+  v->setScrollHeight(400);  // a bar
+  root->insert(v);
+  auto marker = Rectangle::create(9, 7);
+  marker->setFillColor({1, 1, 1, 0.5f});
+  root->insert(marker);
+  r->drawChanged(*root);
+  for (int frame = 0; frame < 40; ++frame) {
+    marker->setPosition(25 + frame * 3.1f, 15 + frame * 2.3f);
+    if (frame % 7 == 3) cut->setX(cut->x() + 1);
+    r->drawChanged(*root);
+    const std::vector<uint32_t> changed = r->canvasPixels();
+    r->drawTree(*root);
+    const std::vector<uint32_t> full = r->readPixels();
+    ASSERT_EQ(changed.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i)
+      ASSERT_EQ(changed[i], full[i]) << "frame " << frame << " at " << i % 200 << "," << i / 200;
+  }
 }

@@ -126,6 +126,12 @@ namespace {
 // Every pixel fully opaque: no alpha channel, or one that is 255 throughout.
 bool opaqueSurface(SDL_Surface* s) {
   if (SDL_HasColorKey(s)) return false;
+  if (const SDL_Palette* p = s->format->palette) {
+    // A palette may carry alpha of its own (a PNG's see-through entries).
+    for (int i = 0; i < p->ncolors; ++i)
+      if (p->colors[i].a != SDL_ALPHA_OPAQUE) return false;
+    return true;
+  }
   if (!s->format->Amask) return true;
   if (s->format->BytesPerPixel != 4) return false;
   const Uint32 mask = s->format->Amask;

@@ -14,6 +14,7 @@
 #include "engine/display/image.h"
 #include "engine/display/shapes.h"
 #include "engine/display/text.h"
+#include "engine/render/internal/sdlrender.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/runtime/displayconfig.h"
@@ -435,4 +436,81 @@ TEST_F(RenderTest, ALargePictureGivesItsPixelsBackAndReadsThemAgainWhenNeeded) {
   EXPECT_NE(lines[0].find("large.png"), std::string::npos);
   write();
   EXPECT_EQ(frame(), smaller);
+}
+
+// The software renderer makes its textures itself (so it can read their pixels); whatever the
+// decoded surface's format, a picture must draw as SDL's own upload of it draws: a palette with
+// a see-through entry, a colour key on a picture without alpha, RGB bytes, RGBA bytes.
+TEST_F(RenderTest, PicturesOfEveryDecodedFormatDrawAsSdlsOwnUploadDraws) {
+  const auto makeSurfaces = [] {
+    std::vector<SDL_Surface*> out;
+    SDL_Surface* pal = SDL_CreateRGBSurfaceWithFormat(0, 9, 7, 8, SDL_PIXELFORMAT_INDEX8);
+    SDL_Color colors[3] = {{10, 200, 30, 0}, {250, 20, 90, 255}, {40, 60, 220, 128}};
+    SDL_SetPaletteColors(pal->format->palette, colors, 0, 3);
+    for (int y = 0; y < 7; ++y)
+      for (int x = 0; x < 9; ++x)
+        static_cast<Uint8*>(pal->pixels)[y * pal->pitch + x] = (x + y) % 3;
+    out.push_back(pal);
+    for (Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_RGB24, SDL_PIXELFORMAT_RGBA32}) {
+      SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 9, 7, 32, format);
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) {
+          const SDL_Rect px{x, y, 1, 1};
+          SDL_FillRect(
+              s, &px,
+              SDL_MapRGBA(s->format, Uint8(x * 28), Uint8(y * 36), 77, Uint8(255 - x * 20)));
+        }
+      if (format == SDL_PIXELFORMAT_RGB888)
+        SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, 56, 72, 77));
+      out.push_back(s);
+    }
+    return out;
+  };
+  // SDL's own: a bare software renderer on a surface, the texture from
+  // SDL_CreateTextureFromSurface.
+  SDL_Surface* bare = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sr = SDL_CreateSoftwareRenderer(bare);
+  ASSERT_TRUE(sr);
+  auto small = Renderer::createHeadless(40, 30);
+  ASSERT_TRUE(small);
+  std::vector<SDL_Surface*> ours = makeSurfaces(), theirs = makeSurfaces();
+  for (size_t i = 0; i < ours.size(); ++i) {
+    SCOPED_TRACE("surface " + std::to_string(i));
+    SDL_SetRenderDrawColor(sr, 200, 30, 30, 255);
+    SDL_RenderClear(sr);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sr, theirs[i]);
+    ASSERT_TRUE(t);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    const SDL_Rect plain{1, 1, 9, 7}, grown{12, 3, 23, 19};
+    SDL_RenderCopy(sr, t, nullptr, &plain);
+    SDL_RenderCopy(sr, t, nullptr, &grown);
+    SDL_RenderFlush(sr);
+    SDL_DestroyTexture(t);
+
+    auto texture = textureFromSurface(ours[i]);
+    ASSERT_TRUE(texture);
+    auto root2 = Group::create();
+    auto back = Rectangle::create(40, 30);
+    back->setAnchor(0, 0);
+    back->setFillColor({200 / 255.f, 30 / 255.f, 30 / 255.f, 1});
+    root2->insert(back);
+    for (const SDL_Rect& at : {plain, grown}) {
+      auto img = Image::fromTexture(texture, 9, 7);
+      img->setAnchor(0, 0);
+      img->setPosition(static_cast<float>(at.x), static_cast<float>(at.y));
+      img->setScale(at.w / 9.f, at.h / 7.f);
+      root2->insert(img);
+    }
+    small->drawTree(*root2);
+    const std::vector<uint32_t> got = small->readPixels();
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        ASSERT_EQ(got[static_cast<size_t>(y) * 40 + x],
+                  static_cast<const uint32_t*>(bare->pixels)[y * bare->pitch / 4 + x])
+            << "at " << x << "," << y;
+  }
+  for (SDL_Surface* s : theirs) SDL_FreeSurface(s);
+  SDL_DestroyRenderer(sr);
+  SDL_FreeSurface(bare);
 }

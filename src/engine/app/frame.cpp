@@ -2,6 +2,7 @@
 #include "engine/app/frame.h"
 
 #include "engine/app/services.h"
+#include "engine/render/texture.h"
 #include "engine/runtime/runtime.h"
 #include "engine/system/memory.h"
 
@@ -17,16 +18,19 @@ void FrameWork::run() {
 //      per-frame listeners (the scenes' enter-frame), then the scene changes asked for
 //   3. services: mixer (sound ends), network answers, alert results, photos
 //   4. the app's own per-frame work
-//   5. memory a scene or popup destroyed in this frame left behind goes back to the system
+//   5. memory let go since the last frame (a scene or popup destroyed, a large picture's
+//      decoded copy freed) goes back to the system
 //   6. drawing, when the host draws
 namespace {
-// A screen or popup that has gone has let go of its pictures and sounds: the allocator gives
-// that memory back, so the footprint follows what is shown rather than every screen seen.
-void releaseWhatScenesLeft() {
-  static uint64_t seen = 0;
+// A screen or popup that has gone has let go of its pictures and sounds, and a large picture
+// that went into a texture has let go of its decoded copy: the allocator gives that memory
+// back, so the footprint follows what is shown rather than every screen and picture seen.
+void releaseWhatWasLetGo() {
+  static uint64_t scenes = 0, uploads = 0;
   const uint64_t destroyed = runtime().scenes().destroyedCount();
-  if (destroyed == seen) return;
-  seen = destroyed;
+  const uint64_t uploaded = largePictureUploads();
+  if (destroyed == scenes && uploaded == uploads) return;
+  scenes = destroyed, uploads = uploaded;
   releaseFreeMemory();
 }
 }  // namespace
@@ -36,7 +40,7 @@ void frame(FrameHost& host, FrameWork& work) {
   runtime().advanceFrame();
   pumpServices();
   work.run();
-  releaseWhatScenesLeft();
+  releaseWhatWasLetGo();
   host.draw();
 }
 

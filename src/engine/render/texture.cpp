@@ -204,6 +204,13 @@ SDL_Texture* readableTexture(SDL_Renderer* r, SDL_Surface* s) {
 
 }  // namespace
 
+namespace {
+constexpr size_t kLargePicture = size_t{1} << 20;
+uint64_t gLargeUploads = 0;
+}  // namespace
+
+uint64_t largePictureUploads() { return gLargeUploads; }
+
 SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   TextureNative& n = t.native();
   if (n.texture && n.owner == r) return n.texture;
@@ -241,6 +248,7 @@ SDL_Texture* sdlTexture(Texture& t, SDL_Renderer* r) {
   SDL_SetTextureBlendMode(n.texture, SDL_BLENDMODE_BLEND);
   // The pixels are final once they are a texture.
   n.opaque = opaqueSurface(n.surface);
+  if (static_cast<size_t>(n.surface->pitch) * n.surface->h >= kLargePicture) ++gLargeUploads;
   SDL_FreeSurface(n.surface);
   n.surface = nullptr;
   return n.texture;

@@ -14,6 +14,10 @@ namespace engine {
 class Renderer;
 struct TextureNative;
 
+// How many pictures of a megabyte or more have had their decoded pixels copied into a texture
+// (and freed) so far: the frame gives such memory back to the system.
+uint64_t largePictureUploads();
+
 class Texture {
  public:
   ~Texture();

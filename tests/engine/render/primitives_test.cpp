@@ -11,6 +11,7 @@
 #include "engine/display/shapes.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
+#include "support/noisepicture.h"
 
 using namespace engine;
 
@@ -195,15 +196,7 @@ TEST_F(PrimitivesTest, ReadingOutsideWhatIsDrawnIntoGivesNothing) {
 // made once its size holds: the pixels must not tell them apart, on a busy background, with
 // alpha and tint, inside the surface, across its edge, zoomed far past it, and under clips.
 TEST_F(PrimitivesTest, AScaledPictureDrawsTheSamePixelsEveryTime) {
-  uint32_t seed = 12345;
-  auto noise = [&](int w, int h, bool opaque) {
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    for (uint32_t& p : px) {
-      seed = seed * 1664525u + 1013904223u;
-      p = opaque ? (seed | 0xff000000u) : seed;
-    }
-    return Texture::fromArgb(w, h, px.data(), w);
-  };
+  NoisePictures noise(12345);
   auto back = Image::fromTexture(noise(40, 30, true), 40, 30);
   back->setAnchor(0, 0);
   struct Case {

@@ -11,6 +11,7 @@
 #include "engine/app/harness.h"
 #include "engine/display/image.h"
 #include "engine/tween/tween.h"
+#include "support/noisepicture.h"
 #include "widgettest.h"
 
 using namespace engine;
@@ -456,15 +457,7 @@ TEST_F(ScrollViewTest, ChangedAreasInsideTheClipDrawWhatAFullRedrawDraws) {
   textures().setPixelScale(1);
   auto r = Renderer::createHeadless(200, 160);
   ASSERT_TRUE(r);
-  uint32_t seed = 99;
-  auto noise = [&](int w, int h, bool opaque) {
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-    for (uint32_t& p : px) {
-      seed = seed * 1664525u + 1013904223u;
-      p = opaque ? (seed | 0xff000000u) : seed;
-    }
-    return Texture::fromArgb(w, h, px.data(), w);
-  };
+  NoisePictures noise(99);
   auto back = Image::fromTexture(noise(200, 160, true), 200, 160);
   back->setAnchor(0, 0);
   root->insert(back);

@@ -190,7 +190,10 @@ SDL_Texture* readableTexture(SDL_Renderer* r, SDL_Surface* s) {
   if (!t) return nullptr;
   int ok = -1;
   if (format == s->format->format && !(s->format->Amask && SDL_HasColorKey(s))) {
+    const bool lock = SDL_MUSTLOCK(s);
+    if (lock) SDL_LockSurface(s);
     ok = SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch);
+    if (lock) SDL_UnlockSurface(s);
   } else if (SDL_Surface* c = SDL_ConvertSurfaceFormat(s, format, 0)) {
     ok = SDL_UpdateTexture(t, nullptr, c->pixels, c->pitch);
     SDL_FreeSurface(c);

@@ -392,6 +392,29 @@ struct RendererAccess {
   static bool drawingStraight(const Renderer& self) {
     return self.directAreas_ && self.cull_ && !self.onScratch_;
   }
+  // The clip a full redraw has where the renderer draws now (none: the whole target).
+  static std::optional<PixelRect> fullRedrawClip(const Renderer& self) {
+    if (!self.cull_) return self.currentClip();
+    return self.uncut_.empty() ? std::nullopt : self.uncut_.back();
+  }
+  // SDL scales this copy whole: it reaches past the target, or no clip a full redraw has cuts it.
+  static bool scaledWhole(const Renderer& self, const PixelRect& box) {
+    const std::optional<PixelRect> full = fullRedrawClip(self);
+    return !full || contains(*full, box) || !contains(targetBox(self), box);
+  }
+  static PixelRect targetBox(const Renderer& self) {
+    return {0, 0, self.targetWidth(), self.targetHeight()};
+  }
+  // What can show of a draw now: the target within the current clip.
+  static PixelRect visibleArea(const Renderer& self) {
+    const std::optional<PixelRect> clip = self.currentClip();
+    return clip ? intersection(targetBox(self), *clip) : targetBox(self);
+  }
+  // A scaled copy drawn from the stretch SDL itself would make: one it scales whole, anywhere;
+  // one a full redraw's clip cuts, in an area drawn straight. False when it cannot be (SDL, or
+  // the scratch canvas, draws it then).
+  static bool stretchAsSdl(Renderer& self, SDL_Texture* tex, const SDL_Rect& from,
+                           const SDL_Rect& to, const CopyLook& look);
   // A scaled copy SDL would draw through its clipped blit (inside the target, cut by the clip
   // a full redraw has there), drawn as that blit is; false when it cannot be.
   static bool clippedStretch(Renderer& self, SDL_Texture* tex, const SDL_Rect& from,
@@ -410,7 +433,7 @@ bool RendererAccess::clippedStretch(Renderer& self, SDL_Texture* tex, const SDL_
                                     const CopyLook& look) {
   // SDL_PrivateUpperBlitScaled's arithmetic, in doubles and rounded as it rounds: the source
   // region left by the clip is stretched to the part of the copy the clip leaves.
-  const PixelRect clip = intersection(fullClip, {0, 0, self.targetWidth(), self.targetHeight()});
+  const PixelRect clip = intersection(fullClip, targetBox(self));
   const double scaleW = static_cast<double>(to.w) / from.w;
   const double scaleH = static_cast<double>(to.h) / from.h;
   double dx0 = to.x - clip.x, dy0 = to.y - clip.y;
@@ -434,10 +457,14 @@ bool RendererAccess::clippedStretch(Renderer& self, SDL_Texture* tex, const SDL_
   if (toPart.empty() || fromPart.empty()) return true;  // SDL draws nothing
   const SDL_Rect f{fromPart.x, fromPart.y, fromPart.w, fromPart.h};
   const SDL_Rect t{toPart.x, toPart.y, toPart.w, toPart.h};
-  const std::optional<PixelRect> current = self.currentClip();
-  const PixelRect target{0, 0, self.targetWidth(), self.targetHeight()};
-  return drawStretchedPart(*self.native_, tex, f, t,
-                           current ? intersection(target, *current) : target, look);
+  return drawStretchedPart(*self.native_, tex, f, t, visibleArea(self), look);
+}
+
+bool RendererAccess::stretchAsSdl(Renderer& self, SDL_Texture* tex, const SDL_Rect& from,
+                                  const SDL_Rect& to, const CopyLook& look) {
+  if (scaledWhole(self, {to.x, to.y, to.w, to.h}))
+    return drawStretchedPart(*self.native_, tex, from, to, visibleArea(self), look);
+  return drawingStraight(self) && clippedStretch(self, tex, from, to, *fullRedrawClip(self), look);
 }
 
 void RendererAccess::copyAsSdl(Renderer& self, SDL_Texture* tex, const SDL_Rect& src,
@@ -449,22 +476,13 @@ void RendererAccess::copyAsSdl(Renderer& self, SDL_Texture* tex, const SDL_Rect&
   const SDL_Rect f{from.x, from.y, from.w, from.h};
   const SDL_Rect to{static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w),
                     static_cast<int>(dst.h)};
-  const PixelRect target{0, 0, self.targetWidth(), self.targetHeight()};
-  const PixelRect box{to.x, to.y, to.w, to.h};
-  if (!intersects(target, box)) return;
+  if (!intersects(targetBox(self), {to.x, to.y, to.w, to.h})) return;
   look.applyTo(tex);
   if (to.w == f.w && to.h == f.h) {
     SDL_RenderCopyF(self.native_->renderer, tex, &f, &dst);  // 1:1 copies cut exactly
     return;
   }
-  const std::optional<PixelRect> full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
-  const bool scaledWhole = !full || contains(*full, box) || !contains(target, box);
-  const std::optional<PixelRect> current = self.currentClip();
-  const bool drawn =
-      scaledWhole ? drawStretchedPart(*self.native_, tex, f, to,
-                                      current ? intersection(target, *current) : target, look)
-                  : clippedStretch(self, tex, f, to, *full, look);
-  if (!drawn) self.uncutMissed_ = true;
+  if (!stretchAsSdl(self, tex, f, to, look)) self.uncutMissed_ = true;
 }
 
 void RendererAccess::geometry(Renderer& self, SDL_Texture* tex, const SDL_Vertex* v, int count,
@@ -591,23 +609,18 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
                     static_cast<int>(dst.h)};
   if (to.w != from.w || to.h != from.h) {
     if (self.software_) {
-      // The clip a full redraw has here: inside it the copy is scaled whole.
-      std::optional<PixelRect> full = self.currentClip();
-      if (self.cull_) full = self.uncut_.empty() ? std::nullopt : self.uncut_.back();
-      const bool uncutInside = !full || contains(*full, PixelRect{to.x, to.y, to.w, to.h});
-      const PixelRect target{0, 0, self.targetWidth(), self.targetHeight()};
+      const PixelRect target = targetBox(self);
       const PixelRect box{to.x, to.y, to.w, to.h};
       if (!intersects(target, box)) return;  // nothing of it can show
-      const bool scaledWhole = uncutInside || !contains(target, box);
+      const bool whole = scaledWhole(self, box);
       RendererNative& rn = *self.native_;
       KeptDraw kept =
-          keptScaledCopy(rn, n, tex, from, to, target, scaledWhole, self.frames_, self.clips_);
+          keptScaledCopy(rn, n, tex, from, to, target, whole, self.frames_, self.clips_);
       if (!kept.texture && !tex) {
         // A new size or place that needs the pixels themselves.
         tex = source();
         if (tex)
-          kept =
-              keptScaledCopy(rn, n, tex, from, to, target, scaledWhole, self.frames_, self.clips_);
+          kept = keptScaledCopy(rn, n, tex, from, to, target, whole, self.frames_, self.clips_);
       }
       if (kept.texture) {
         look.applyTo(kept.texture);
@@ -621,15 +634,11 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
         }
         return;
       }
-      if (scaledWhole) {
-        if (!tex) tex = source();
-        if (!tex) return;
-        const std::optional<PixelRect> clip = self.currentClip();
-        if (drawStretchedPart(*self.native_, tex, from, to,
-                              clip ? intersection(target, *clip) : target, look)) {
-          n.sourceDrawn = self.frames_;
-          return;
-        }
+      if (!tex) tex = source();
+      if (!tex) return;
+      if (stretchAsSdl(self, tex, from, to, look)) {
+        n.sourceDrawn = self.frames_;
+        return;
       }
     }
   }
@@ -638,10 +647,6 @@ void RendererAccess::copyUnturned(Renderer& self, Texture& t, SDL_Texture* tex, 
   n.sourceDrawn = self.frames_;
   if (to.w == from.w && to.h == from.h) {
     SDL_RenderCopyF(sr, tex, src, &dst);  // 1:1 copies cut exactly
-    return;
-  }
-  if (drawingStraight(self) && !self.uncut_.empty() && self.uncut_.back()) {
-    if (!clippedStretch(self, tex, from, to, *self.uncut_.back(), look)) self.uncutMissed_ = true;
     return;
   }
   self.withoutCut(dst.w * dst.h, [&] { SDL_RenderCopyF(sr, tex, src, &dst); });
